@@ -1,0 +1,45 @@
+# Set-up and everyday commands. Every target installs what is missing first.
+JOBS      ?= $(shell nproc)
+BUILD     ?= build
+ASAN      ?= build-asan
+SCENARIO  ?= sim/scenarios/demo.json
+CMAKE_ARGS ?=
+
+.PHONY: deps build build-asan run demo test test-unit test-asan bench test-vm package clean
+
+deps:
+	@scripts/install-deps
+
+build: deps
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
+
+build-asan: deps
+	@cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DKELVORO_SANITIZE=ON $(CMAKE_ARGS) >/dev/null
+	@cmake --build $(ASAN) -j $(JOBS)
+
+run: build
+	@$(BUILD)/kelvoro-credman
+
+demo: build
+	@$(BUILD)/kelvoro-credman-sim $(SCENARIO)
+
+test-unit: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+test-asan: build-asan
+	cd $(ASAN) && ctest --output-on-failure -j $(JOBS) -LE 'slow|vm|package'
+
+test: test-unit test-asan
+
+bench: build
+	@tests/bench/run-bench $(BUILD)
+
+test-vm: build
+	cd $(BUILD) && ctest --output-on-failure -L vm
+
+package: build
+	cd $(BUILD) && cpack -G DEB
+
+clean:
+	rm -rf $(BUILD) $(ASAN)

@@ -1,0 +1,23 @@
+#pragma once
+// Everything one state hands on to a later one. Written only by transition
+// actions; every read of one element is bounds-checked.
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "app/VisitableState.h"
+
+template <class Provider>
+class ApplicationDataStorage : public VisitableState_ {
+public:
+    using Device = typename Provider::Device;
+    using Credential = typename Provider::Credential;
+
+    std::optional<std::vector<Device>> devices;
+    std::optional<std::uint64_t> selectedDevice;
+    std::optional<std::vector<Credential>> credentials;
+    std::optional<std::uint64_t> selectedCredential;
+
+    const Device& activeDevice() const { return devices.value().at(selectedDevice.value()); }
+    const Credential& activeCredential() const { return credentials.value().at(selectedCredential.value()); }
+};

@@ -1,0 +1,42 @@
+#pragma once
+// One supported key found by the enumeration.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fido/DeviceStatus.h"
+
+typedef struct fido_dev fido_dev_t;
+typedef struct fido_dev_info fido_dev_info_t;
+
+namespace Fido {
+
+class Credential;
+
+class Device {
+public:
+    // Builds the device from a libfido2 device-info entry and reads its
+    // firmware version and serial number. Throws a Fido::Exception on failure.
+    explicit Device(const fido_dev_info_t* info);
+
+    // Whether the key can be used; never throws a Fido::Exception.
+    DeviceStatus checkStatus() const;
+
+    // PIN attempts left, as the key reports them.
+    std::int32_t getRetryCount() const;
+
+    // The key's discoverable credentials, grouped by relying party.
+    std::vector<Credential> getCredentials(std::string_view pin) const;
+
+    // Shared by all copies; freed with fido_dev_free by the last one, never
+    // left open between operations.
+    std::shared_ptr<fido_dev_t> handle;
+    std::uint64_t serialNumber = 0;
+    std::string productName;
+    std::string manufacturer;
+    std::uint64_t firmwareVersion = 0;
+};
+
+}  // namespace Fido

@@ -1,0 +1,38 @@
+#pragma once
+// The program's own request/response channel to a key over raw HID: CTAPHID
+// framing with a channel of its own and one vendor command carrying an APDU.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+typedef struct hid_device_ hid_device;
+
+class HidChannel {
+public:
+    // Opens the path with hid_open_path; throws std::runtime_error
+    // "Cant open path" when hidapi gives no device.
+    explicit HidChannel(const std::string& path);
+    ~HidChannel();
+    HidChannel(const HidChannel&) = delete;
+    HidChannel& operator=(const HidChannel&) = delete;
+
+    // One exchange of the vendor command. Returns the status word (0..65535)
+    // or a negative failure value; see HidChannel.cpp for the table.
+    std::int32_t transact(const unsigned char* request, std::size_t length, std::string& response,
+                          std::uint16_t* statusWord);
+
+    hid_device* handle = nullptr;
+    std::string path;
+    std::uint32_t channelId = 0xFFFFFFFFu;
+    std::array<unsigned char, 8> nonce{};
+};
+
+namespace hid {
+
+// A channel on the path, or none when the path cannot be opened.
+std::unique_ptr<HidChannel> openDevice(const std::string& path);
+
+}  // namespace hid

@@ -1,0 +1,22 @@
+#pragma once
+// The few operating-system services the program needs, one implementation per
+// platform: platform/linux (built and tested) and platform/windows.
+#include <cstdint>
+
+namespace platform {
+
+// Monotonic millisecond tick counter (GetTickCount64 on Windows).
+std::uint64_t tickCountMs();
+
+// Monotonic clock in nanoseconds (the performance counter on Windows).
+std::uint64_t monotonicNs();
+
+// Identifier of the calling thread as a 32-bit number.
+std::uint32_t currentThreadId();
+
+// Switches echo of typed characters on standard input off or on. Does nothing
+// when standard input is not a console (a pipe or a file). While echo is off,
+// a terminating signal first switches it on again.
+void setInputEcho(bool on);
+
+}  // namespace platform
