@@ -1,0 +1,21 @@
+// Deleting one discoverable credential from its key.
+#include <fido.h>
+#include <fido/credman.h>
+
+#include "fido/Credential.h"
+#include "fido/Device.h"
+#include "fido/Exception.h"
+#include "fido/LibraryHandles.h"
+#include "fido/PinCopy.h"
+
+namespace Fido {
+
+void Credential::remove(std::string_view pin) const {
+    fido_dev_t* dev = device->handle.get();
+    OpenKey key(dev);  // closed before any exception leaves
+    const int r = fido_credman_del_dev_rk(dev, credentialId.data(), credentialId.size(),
+                                          PinCopy(pin).c_str());
+    if (r != FIDO_OK) throwError("fido_credman_del_dev_rk", r);
+}
+
+}  // namespace Fido

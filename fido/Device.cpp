@@ -1,0 +1,73 @@
+// Building a Fido::Device from a libfido2 device-info entry: firmware version
+// from authenticatorGetInfo, serial number over the vendor channel.
+#include "fido/Device.h"
+
+#include <cstdint>
+#include <string>
+
+#include <fido.h>
+
+#include "fido/Exception.h"
+#include "fido/LibraryHandles.h"
+#include "hid/HidChannel.h"
+
+namespace {
+
+// ISO 7816 GET DATA for the key's serial number: CLA 00, INS CA, P1 01,
+// P2 81, Le 08.
+constexpr unsigned char serialApdu[] = {0x00, 0xCA, 0x01, 0x81, 0x08};
+constexpr std::uint16_t statusOk = 0x9000;
+// HidChannel::transact's result for a transmit or protocol failure.
+constexpr std::int32_t transmitError = -127;
+
+std::string orEmpty(const char* text) { return text != nullptr ? std::string(text) : std::string(); }
+
+// The response data as one unsigned big-endian number, low 64 bits kept.
+std::uint64_t bigEndian(const std::string& bytes) {
+    std::uint64_t value = 0;
+    for (const char byte : bytes) value = (value << 8) + static_cast<unsigned char>(byte);
+    return value;
+}
+
+std::uint64_t readSerialNumber(HidChannel& channel) {
+    std::string response;
+    std::uint16_t statusWord = 0;
+    const std::int32_t r = channel.transact(serialApdu, sizeof serialApdu, response, &statusWord);
+    if (r == transmitError) throw Fido::HidException("Transmit error");
+    // Any other failure leaves the status word at 0.
+    if (statusWord != statusOk) throw Fido::HidException(statusWord);
+    return bigEndian(response);
+}
+
+}  // namespace
+
+namespace Fido {
+
+Device::Device(const fido_dev_info_t* info) {
+    handle.reset(fido_dev_new_with_info(info), DevFree{});
+    if (!handle) throw Exception("fido_dev_new_with_info", "unable to allocate memory");
+
+    // Released in reverse order on every way out: the vendor channel, the
+    // info object, then the key is closed. The device object stays in handle.
+    OpenKey key(handle.get());
+
+    CborInfoPtr cborInfo(fido_cbor_info_new());
+    if (!cborInfo) throw Exception("fido_cbor_info_new", "unable to allocate memory");
+    const int r = fido_dev_get_cbor_info(handle.get(), cborInfo.get());
+    if (r != FIDO_OK) throwError("fido_dev_get_cbor_info", r);
+    const std::uint64_t firmware = fido_cbor_info_fwversion(cborInfo.get());
+
+    std::unique_ptr<HidChannel> channel = hid::openDevice(orEmpty(fido_dev_info_path(info)));
+    if (!channel) throw Exception("hid::openDevice", "unable to open hid device");
+    const std::uint64_t serial = readSerialNumber(*channel);
+
+    std::string product = orEmpty(fido_dev_info_product_string(info));
+    std::string maker = orEmpty(fido_dev_info_manufacturer_string(info));
+
+    serialNumber = serial;
+    productName = std::move(product);
+    manufacturer = std::move(maker);
+    firmwareVersion = firmware;
+}
+
+}  // namespace Fido

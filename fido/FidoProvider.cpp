@@ -1,0 +1,52 @@
+#include "fido/FidoProvider.h"
+
+#include <cstddef>
+#include <cstdint>
+
+#include <fido.h>
+#include <hidapi.h>
+
+#include "fido/Exception.h"
+#include "fido/LibraryHandles.h"
+
+namespace {
+
+// USB vendor ID of the supported keys, set when the program is built.
+constexpr std::uint16_t supportedVendorId = KELVORO_VENDOR_ID;
+
+// libfido2 reports at most this many FIDO HID devices of any vendor.
+constexpr std::size_t maxDevices = 15;
+
+}  // namespace
+
+FidoProvider::FidoProvider() {
+    fido_init(0);
+    hid_init();
+}
+
+FidoProvider::~FidoProvider() { hid_exit(); }
+
+std::vector<Fido::Device> FidoProvider::enumDevices() {
+    Fido::DevInfoList infos(maxDevices);
+    if (infos.list == nullptr) throw Fido::Exception("fido_dev_info_new", "unable to allocate memory");
+
+    const int r = fido_dev_info_manifest(infos.list, maxDevices, &infos.found);
+    if (r != FIDO_OK) Fido::throwError("fido_dev_info_manifest", r);
+
+    std::vector<Fido::Device> devices;
+    for (std::size_t i = 0; i < infos.found; ++i) {
+        const fido_dev_info_t* entry = fido_dev_info_ptr(infos.list, i);
+        // The probing object lives until this entry is done with.
+        Fido::DevPtr probe(fido_dev_new_with_info(entry));
+        if (!probe) throw Fido::Exception("fido_dev_new_with_info", "unable to allocate memory");
+        if (fido_dev_open_with_info(probe.get()) != FIDO_OK) continue;
+
+        const bool supported =
+            fido_dev_is_fido2(probe.get()) &&
+            static_cast<std::uint16_t>(fido_dev_info_vendor(entry)) == supportedVendorId;
+        fido_dev_close(probe.get());
+
+        if (supported) devices.emplace_back(entry);
+    }
+    return devices;
+}

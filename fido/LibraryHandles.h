@@ -1,0 +1,57 @@
+#pragma once
+// Owners for the libfido2 objects the device layer works with. Every object is
+// released by the matching libfido2 function whichever way an operation ends.
+#include <cstddef>
+#include <memory>
+
+#include <fido.h>
+#include <fido/credman.h>
+
+namespace Fido {
+
+struct DevFree {
+    void operator()(fido_dev_t* dev) const noexcept { fido_dev_free(&dev); }
+};
+struct CborInfoFree {
+    void operator()(fido_cbor_info_t* info) const noexcept { fido_cbor_info_free(&info); }
+};
+struct RpListFree {
+    void operator()(fido_credman_rp_t* rp) const noexcept { fido_credman_rp_free(&rp); }
+};
+struct RkListFree {
+    void operator()(fido_credman_rk_t* rk) const noexcept { fido_credman_rk_free(&rk); }
+};
+
+using DevPtr = std::unique_ptr<fido_dev_t, DevFree>;
+using CborInfoPtr = std::unique_ptr<fido_cbor_info_t, CborInfoFree>;
+using RpListPtr = std::unique_ptr<fido_credman_rp_t, RpListFree>;
+using RkListPtr = std::unique_ptr<fido_credman_rk_t, RkListFree>;
+
+// A device-info array of a fixed capacity. It is freed with the number of
+// entries the manifest reported, which the manifest writes into `found`.
+class DevInfoList {
+public:
+    explicit DevInfoList(std::size_t capacity) : list(fido_dev_info_new(capacity)) {}
+    ~DevInfoList() { fido_dev_info_free(&list, found); }
+    DevInfoList(const DevInfoList&) = delete;
+    DevInfoList& operator=(const DevInfoList&) = delete;
+
+    fido_dev_info_t* list;
+    std::size_t found = 0;
+};
+
+// An open key: opened with fido_dev_open_with_info, closed with fido_dev_close
+// when the guard goes out of scope. The device object itself is not freed.
+class OpenKey {
+public:
+    // Throws through Fido::throwError when the key cannot be opened.
+    explicit OpenKey(fido_dev_t* dev);
+    ~OpenKey() { fido_dev_close(dev); }
+    OpenKey(const OpenKey&) = delete;
+    OpenKey& operator=(const OpenKey&) = delete;
+
+private:
+    fido_dev_t* dev;
+};
+
+}  // namespace Fido
