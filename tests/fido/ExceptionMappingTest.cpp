@@ -1,0 +1,74 @@
+// How libfido2 result codes and vendor-channel failures become exceptions.
+#include <gtest/gtest.h>
+
+#include <fido.h>
+
+#include <string>
+#include <typeindex>
+#include <typeinfo>
+
+#include "fido/Exception.h"
+
+namespace {
+
+// Runs throwError and returns the dynamic type and text of what it threw.
+struct Thrown {
+    std::type_index type = typeid(void);
+    std::string what;
+};
+
+Thrown mapped(const std::string& operation, int code) {
+    try {
+        Fido::throwError(operation, code);
+    } catch (const Fido::Exception& e) {
+        return {typeid(e), e.what()};
+    }
+    ADD_FAILURE() << "throwError returned for code " << code;
+    return {};
+}
+
+struct MappingCase {
+    int code;
+    std::type_index type;
+    const char* name;
+};
+
+TEST(ExceptionMapping, EachCodeGivesItsClassAndFidoErrName) {
+    const MappingCase cases[] = {
+        {FIDO_ERR_USER_ACTION_TIMEOUT, typeid(Fido::UserActionTimeoutException), "FIDO_ERR_USER_ACTION_TIMEOUT"},
+        {FIDO_ERR_PIN_INVALID, typeid(Fido::PinInvalidException), "FIDO_ERR_PIN_INVALID"},
+        {FIDO_ERR_PIN_BLOCKED, typeid(Fido::PinBlockedException), "FIDO_ERR_PIN_BLOCKED"},
+        {FIDO_ERR_PIN_AUTH_BLOCKED, typeid(Fido::AuthBlockedException), "FIDO_ERR_PIN_AUTH_BLOCKED"},
+        {FIDO_ERR_PIN_NOT_SET, typeid(Fido::PinNotSetException), "FIDO_ERR_PIN_NOT_SET"},
+        // Neighbours of the mapped codes stay in the base class.
+        {0x30, typeid(Fido::Exception), "FIDO_ERR_NOT_ALLOWED"},
+        {0x33, typeid(Fido::Exception), "FIDO_ERR_PIN_AUTH_INVALID"},
+        {FIDO_ERR_NO_CREDENTIALS, typeid(Fido::Exception), "FIDO_ERR_NO_CREDENTIALS"},
+        {-2, typeid(Fido::Exception), "FIDO_ERR_RX"},
+        {0x7E, typeid(Fido::Exception), "FIDO_ERR_UNKNOWN"},
+    };
+    for (const MappingCase& c : cases) {
+        SCOPED_TRACE(c.code);
+        const Thrown t = mapped("fido_credman_get_dev_rk", c.code);
+        EXPECT_EQ(t.type, c.type);
+        EXPECT_EQ(t.what, std::string("fido_credman_get_dev_rk: ") + c.name);
+    }
+}
+
+TEST(ExceptionMapping, HidTextsCarryTheFixedPrefix) {
+    EXPECT_STREQ(Fido::HidException(std::uint16_t{0x6A82}).what(), "hidapi error: 27266");
+    EXPECT_STREQ(Fido::HidException(std::uint16_t{0}).what(), "hidapi error: 0");
+    EXPECT_STREQ(Fido::HidException(std::uint16_t{0xFFFF}).what(), "hidapi error: 65535");
+    EXPECT_STREQ(Fido::HidException("Transmit error").what(), "hidapi error: Transmit error");
+}
+
+TEST(ExceptionMapping, CopyOwnsItsMessage) {
+    Fido::Exception copy("x", "y");
+    {
+        const Fido::PinBlockedException original("fido_dev_get_retry_count", "FIDO_ERR_PIN_BLOCKED");
+        copy = original;
+    }
+    EXPECT_STREQ(copy.what(), "fido_dev_get_retry_count: FIDO_ERR_PIN_BLOCKED");
+}
+
+}  // namespace
