@@ -1,0 +1,46 @@
+#pragma once
+// The states that talk to a key without its PIN: listing the keys and
+// checking the chosen one.
+#include <utility>
+#include <vector>
+
+#include "app/Events.h"
+#include "app/TracedState.h"
+#include "fido/DeviceStatus.h"
+#include "fido/Exception.h"
+
+template <class Provider>
+struct EnumDevices_ : TracedState {
+    std::string name() const override { return "EnumDevices"; }
+
+    template <class Ev, class Machine>
+    void on_entry(const Ev&, Machine& machine) {
+        traceEntry();
+        using Device = typename Provider::Device;
+        std::vector<Device> list;
+        try {
+            list = Provider::enumDevices();
+        } catch (const Fido::Exception&) {
+            // A partly built list is never offered.
+            machine.process_event(Event::UnknownError{"UnknownError"});
+            return;
+        }
+        machine.process_event(Event::FinishedDeviceEnumeration_<Device>{std::move(list)});
+    }
+};
+
+template <class Provider>
+struct ActiveDevice_ : TracedState {
+    std::string name() const override { return "ActiveDevice"; }
+
+    template <class Ev, class Machine>
+    void on_entry(const Ev&, Machine& machine) {
+        traceEntry();
+        const DeviceStatus status = machine.activeDevice().checkStatus();
+        if (status != DeviceStatus::Ok) {
+            machine.process_event(Event::DeviceCheckFailed{status});
+        } else {
+            machine.process_event(Event::DeviceChecked{});
+        }
+    }
+};
