@@ -1,0 +1,471 @@
+#include "sim/Authenticator.h"
+
+#include <openssl/crypto.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <unordered_set>
+
+#include "sim/Cbor.h"
+
+namespace sim {
+
+namespace {
+// CTAP2 status codes.
+constexpr std::uint8_t kOk = 0x00;
+constexpr std::uint8_t kInvalidCommand = 0x01;
+constexpr std::uint8_t kInvalidParameter = 0x02;
+constexpr std::uint8_t kInvalidLength = 0x03;
+constexpr std::uint8_t kCborUnexpectedType = 0x11;
+constexpr std::uint8_t kInvalidCbor = 0x12;
+constexpr std::uint8_t kMissingParameter = 0x14;
+constexpr std::uint8_t kNoCredentials = 0x2E;
+constexpr std::uint8_t kUserActionTimeout = 0x2F;
+constexpr std::uint8_t kNotAllowed = 0x30;
+constexpr std::uint8_t kPinInvalid = 0x31;
+constexpr std::uint8_t kPinBlocked = 0x32;
+constexpr std::uint8_t kPinAuthInvalid = 0x33;
+constexpr std::uint8_t kPinAuthBlocked = 0x34;
+constexpr std::uint8_t kPinNotSet = 0x35;
+constexpr std::uint8_t kPuatRequired = 0x36;
+constexpr std::uint8_t kInvalidSubcommand = 0x3E;
+constexpr std::uint8_t kUnauthorizedPermission = 0x40;
+
+// pinUvAuthToken permissions.
+constexpr std::uint64_t kPermMakeCredential = 0x01;
+constexpr std::uint64_t kPermGetAssertion = 0x02;
+constexpr std::uint64_t kPermCredentialManagement = 0x04;
+
+constexpr std::uint32_t kMaxPinRetries = 8;
+constexpr std::uint32_t kWrongPinsUntilPowerCycle = 3;
+constexpr std::size_t kMaxResidentCredentials = 256;
+constexpr std::uint64_t kMaxMsgSize = 1200;
+
+const std::uint8_t kAaguid[16] = {'K', 'e', 'l', 'v', 'o', 'r', 'o', 'M', 'F', 'A', '-', 's', 'i', 'm', 0, 1};
+
+Bytes status(std::uint8_t code) { return Bytes{code}; }
+
+Bytes ok(cbor::Item map) {
+    Bytes out{kOk};
+    const Bytes body = cbor::encode(map.get());
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+
+std::string commandName(std::uint8_t command) {
+    switch (command) {
+        case 0x01: return "authenticatorMakeCredential";
+        case 0x02: return "authenticatorGetAssertion";
+        case 0x04: return "authenticatorGetInfo";
+        case 0x06: return "authenticatorClientPIN";
+        case 0x07: return "authenticatorReset";
+        case 0x08: return "authenticatorGetNextAssertion";
+        case 0x09: return "authenticatorBioEnrollment";
+        case 0x0A: return "authenticatorCredentialManagement";
+        case 0x0B: return "authenticatorSelection";
+        case 0x0C: return "authenticatorLargeBlobs";
+        case 0x0D: return "authenticatorConfig";
+        case 0x40: return "prototypeBioEnrollment";
+        case 0x41: return "prototypeCredentialManagement";
+        default: {
+            char name[8];
+            std::snprintf(name, sizeof name, "0x%02X", command);
+            return name;
+        }
+    }
+}
+
+std::string clientPinName(std::uint64_t sub) {
+    static const char* const names[] = {"",
+                                        "getPINRetries",
+                                        "getKeyAgreement",
+                                        "setPIN",
+                                        "changePIN",
+                                        "getPinToken",
+                                        "getPinUvAuthTokenUsingUvWithPermissions",
+                                        "getUVRetries",
+                                        "0x08",
+                                        "getPinUvAuthTokenUsingPinWithPermissions"};
+    if (sub >= 1 && sub <= 9) return std::string("clientPIN.") + names[sub];
+    return "clientPIN." + std::to_string(sub);
+}
+
+std::string credentialManagementName(std::uint64_t sub) {
+    static const char* const names[] = {"",
+                                        "getCredsMetadata",
+                                        "enumerateRPsBegin",
+                                        "enumerateRPsGetNextRP",
+                                        "enumerateCredentialsBegin",
+                                        "enumerateCredentialsGetNextCredential",
+                                        "deleteCredential",
+                                        "updateUserInformation"};
+    if (sub >= 1 && sub <= 7) return std::string("credentialManagement.") + names[sub];
+    return "credentialManagement." + std::to_string(sub);
+}
+
+cbor::Item coseKey(const std::uint8_t* x, const std::uint8_t* y, std::int64_t algorithm) {
+    cbor::Map key;
+    key.add(1, cbor::integer(2))  // kty: EC2
+        .add(3, cbor::integer(algorithm))
+        .add(-1, cbor::integer(1))  // crv: P-256
+        .add(-2, cbor::bytes(x, 32))
+        .add(-3, cbor::bytes(y, 32));
+    return key.build();
+}
+}  // namespace
+
+Authenticator::Authenticator(const KeyConfig& config, Counters& counters)
+    : config(config), stats(counters), retries(config.pinRetries) {
+    held.reserve(config.credentials.size());
+    for (const auto& credential : config.credentials) {
+        const auto* rp = reinterpret_cast<const std::uint8_t*>(credential.rpId.data());
+        held.push_back(Held{credential, sha256(rp, credential.rpId.size()), std::nullopt});
+    }
+}
+
+void Authenticator::powerCycle() {
+    wrongInARow = 0;
+    token.reset();
+    agreementKeys[0].reset();
+    agreementKeys[1].reset();
+    listing = Listing::None;
+    listed.clear();
+}
+
+std::vector<StoredCredential> Authenticator::credentials() const {
+    std::vector<StoredCredential> out;
+    out.reserve(held.size());
+    for (const auto& h : held) out.push_back(h.credential);
+    return out;
+}
+
+Bytes Authenticator::handle(const std::uint8_t* request, std::size_t length) {
+    if (length == 0) return status(kInvalidLength);
+    const std::uint8_t command = request[0];
+    count(stats.ctap2, commandName(command));
+
+    cbor::Item params;
+    if (length > 1) {
+        params = cbor::decode(request + 1, length - 1);
+        if (!params) {
+            listing = Listing::None;
+            return status(kInvalidCbor);
+        }
+        if (!cbor_isa_map(params.get())) {
+            listing = Listing::None;
+            return status(kCborUnexpectedType);
+        }
+    }
+
+    bool keepListing = false;
+    Bytes answer;
+    switch (command) {
+        case 0x04: answer = getInfo(); break;
+        case 0x06: answer = clientPin(params.get()); break;
+        case 0x0A: answer = credentialManagement(params.get(), false, keepListing); break;
+        case 0x41: answer = credentialManagement(params.get(), true, keepListing); break;
+        case 0x0B: answer = status(kOk); break;  // authenticatorSelection: the user touched the key
+        default: answer = status(kInvalidCommand); break;
+    }
+    if (!keepListing) {
+        listing = Listing::None;
+        listed.clear();
+    }
+    return answer;
+}
+
+Bytes Authenticator::getInfo() const {
+    std::vector<cbor::Item> versions;
+    versions.push_back(cbor::text("FIDO_2_0"));
+    versions.push_back(cbor::text("FIDO_2_1"));
+
+    // Text keys in canonical order: shorter first, then bytewise.
+    cbor::Map options;
+    options.add("rk", cbor::boolean(true))
+        .add("up", cbor::boolean(true))
+        .add("credMgmt", cbor::boolean(true))
+        .add("clientPin", cbor::boolean(config.pin.has_value()))
+        .add("pinUvAuthToken", cbor::boolean(true));
+
+    std::vector<cbor::Item> protocols;
+    for (int version : config.pinProtocols) protocols.push_back(cbor::integer(version));
+
+    cbor::Map info;
+    info.add(0x01, cbor::array(std::move(versions)))
+        .add(0x03, cbor::bytes(kAaguid, sizeof kAaguid))
+        .add(0x04, options.build())
+        .add(0x05, cbor::integer(static_cast<std::int64_t>(kMaxMsgSize)))
+        .add(0x06, cbor::array(std::move(protocols)));
+    if (config.firmwareVersion) info.add(0x0E, cbor::integer(static_cast<std::int64_t>(*config.firmwareVersion)));
+    return ok(info.build());
+}
+
+std::uint8_t Authenticator::selectProtocol(const cbor_item_t* params, std::int64_t key,
+                                           const PinProtocol*& protocol) const {
+    const cbor_item_t* item = cbor::find(params, key);
+    if (item == nullptr) return kMissingParameter;
+    const auto version = cbor::asUnsigned(item);
+    if (!version) return kCborUnexpectedType;
+    if (std::find(config.pinProtocols.begin(), config.pinProtocols.end(), static_cast<int>(*version)) ==
+            config.pinProtocols.end() ||
+        (*version != 1 && *version != 2))
+        return kInvalidParameter;
+    protocol = *version == 1 ? &protocolOne : &protocolTwo;
+    return kOk;
+}
+
+EcKeyPair& Authenticator::keyAgreement(int version) {
+    auto& slot = agreementKeys[version - 1];
+    if (!slot) slot.emplace();
+    return *slot;
+}
+
+Bytes Authenticator::clientPin(const cbor_item_t* params) {
+    const cbor_item_t* subItem = cbor::find(params, 0x02);
+    if (subItem == nullptr) return status(kMissingParameter);
+    const auto sub = cbor::asUnsigned(subItem);
+    if (!sub) return status(kCborUnexpectedType);
+    count(stats.subcommands, clientPinName(*sub));
+
+    switch (*sub) {
+        case 0x01: {  // getPINRetries; the protocol parameter is optional and not looked at
+            cbor::Map answer;
+            answer.add(0x03, cbor::integer(retries))
+                .add(0x04, cbor::boolean(wrongInARow >= kWrongPinsUntilPowerCycle));
+            return ok(answer.build());
+        }
+        case 0x02: {  // getKeyAgreement
+            const PinProtocol* protocol = nullptr;
+            if (const auto error = selectProtocol(params, 0x01, protocol)) return status(error);
+            const EcKeyPair& key = keyAgreement(protocol->version);
+            cbor::Map answer;
+            answer.add(0x01, coseKey(key.x().data(), key.y().data(), -25));  // ECDH-ES+HKDF-256
+            return ok(answer.build());
+        }
+        case 0x05: return pinToken(params, false);
+        case 0x09: return pinToken(params, true);
+        default: return status(kInvalidSubcommand);
+    }
+}
+
+Bytes Authenticator::pinToken(const cbor_item_t* params, bool withPermissions) {
+    const cbor_item_t* agreement = cbor::find(params, 0x03);
+    const cbor_item_t* hashItem = cbor::find(params, 0x06);
+    if (cbor::find(params, 0x01) == nullptr || agreement == nullptr || hashItem == nullptr)
+        return status(kMissingParameter);
+    const PinProtocol* protocol = nullptr;
+    if (const auto error = selectProtocol(params, 0x01, protocol)) return status(error);
+    const auto pinHashEnc = cbor::asBytes(hashItem);
+    if (!pinHashEnc || !cbor_isa_map(agreement)) return status(kCborUnexpectedType);
+
+    std::uint64_t permissions = kPermMakeCredential | kPermGetAssertion;
+    std::optional<std::string> rpId;
+    if (withPermissions) {
+        const cbor_item_t* permItem = cbor::find(params, 0x09);
+        if (permItem == nullptr) return status(kMissingParameter);
+        const auto requested = cbor::asUnsigned(permItem);
+        if (!requested) return status(kCborUnexpectedType);
+        if (*requested == 0) return status(kInvalidParameter);
+        // Bio enrollment, large-blob writes and configuration are not offered.
+        if (*requested & ~(kPermMakeCredential | kPermGetAssertion | kPermCredentialManagement))
+            return status(kUnauthorizedPermission);
+        if (const cbor_item_t* rpItem = cbor::find(params, 0x0A)) {
+            rpId = cbor::asText(rpItem);
+            if (!rpId) return status(kCborUnexpectedType);
+        }
+        if ((*requested & (kPermMakeCredential | kPermGetAssertion)) && !rpId) return status(kMissingParameter);
+        permissions = *requested;
+    } else if (cbor::find(params, 0x09) != nullptr || cbor::find(params, 0x0A) != nullptr) {
+        return status(kInvalidParameter);
+    }
+
+    if (!config.pin) return status(kPinNotSet);
+    if (retries == 0) return status(kPinBlocked);
+    if (wrongInARow >= kWrongPinsUntilPowerCycle) return status(kPinAuthBlocked);
+
+    const auto peerX = cbor::asBytes(cbor::find(agreement, -2));
+    const auto peerY = cbor::asBytes(cbor::find(agreement, -3));
+    if (!peerX || !peerY) return status(kInvalidParameter);
+    auto secret = protocol->sharedSecret(keyAgreement(protocol->version), *peerX, *peerY);
+    if (!secret) return status(kInvalidParameter);
+
+    --retries;
+    const auto pinHash = protocol->decrypt(*secret, *pinHashEnc);
+    const auto* pin = reinterpret_cast<const std::uint8_t*>(config.pin->data());
+    const Bytes expected = sha256(pin, config.pin->size());
+    if (!pinHash || pinHash->size() != 16 || CRYPTO_memcmp(pinHash->data(), expected.data(), 16) != 0) {
+        agreementKeys[protocol->version - 1].emplace();  // regenerate
+        ++wrongInARow;
+        OPENSSL_cleanse(secret->data(), secret->size());
+        if (retries == 0) return status(kPinBlocked);
+        if (wrongInARow >= kWrongPinsUntilPowerCycle) return status(kPinAuthBlocked);
+        return status(kPinInvalid);
+    }
+    retries = kMaxPinRetries;
+    wrongInARow = 0;
+    token = Token{randomBytes(32), protocol->version, permissions, rpId, !withPermissions};
+    ++stats.pinTokens;
+
+    cbor::Map answer;
+    answer.add(0x02, cbor::bytes(protocol->encrypt(*secret, token->value)));
+    OPENSSL_cleanse(secret->data(), secret->size());
+    return ok(answer.build());
+}
+
+Bytes Authenticator::credentialManagement(const cbor_item_t* params, bool preview, bool& keepListing) {
+    const cbor_item_t* subItem = cbor::find(params, 0x01);
+    if (subItem == nullptr) return status(kMissingParameter);
+    const auto sub = cbor::asUnsigned(subItem);
+    if (!sub) return status(kCborUnexpectedType);
+    count(stats.subcommands, credentialManagementName(*sub));
+    if (config.faults.userActionTimeout) return status(kUserActionTimeout);
+
+    switch (*sub) {
+        case 0x03: keepListing = true; return nextRelyingParty();
+        case 0x05: keepListing = true; return nextCredential();
+        case 0x01:
+        case 0x02:
+        case 0x04:
+        case 0x06: break;
+        default: return status(kInvalidSubcommand);
+    }
+
+    // pinUvAuthParam = authenticate(token, subCommand || subCommandParams).
+    const cbor_item_t* subParams = cbor::find(params, 0x02);
+    const cbor_item_t* authItem = cbor::find(params, 0x04);
+    if (authItem == nullptr) return status(kPuatRequired);
+    const PinProtocol* protocol = nullptr;
+    if (const auto error = selectProtocol(params, 0x03, protocol)) return status(error);
+    const auto authParam = cbor::asBytes(authItem);
+    if (!authParam) return status(kCborUnexpectedType);
+    Bytes message{static_cast<std::uint8_t>(*sub)};
+    if (subParams != nullptr) {
+        const Bytes encoded = cbor::encode(subParams);
+        message.insert(message.end(), encoded.begin(), encoded.end());
+    }
+    if (!token || token->protocol != protocol->version || !protocol->verify(token->value, message, *authParam))
+        return status(kPinAuthInvalid);
+    // The preview command of CTAP 2.0 days also takes a token from getPinToken.
+    if (!(token->permissions & kPermCredentialManagement) && !(preview && token->legacy))
+        return status(kPinAuthInvalid);
+
+    switch (*sub) {
+        case 0x01: {  // getCredsMetadata
+            if (token->rpId) return status(kPinAuthInvalid);
+            cbor::Map answer;
+            answer.add(0x01, cbor::integer(static_cast<std::int64_t>(held.size())))
+                .add(0x02, cbor::integer(static_cast<std::int64_t>(
+                               held.size() >= kMaxResidentCredentials ? 0 : kMaxResidentCredentials - held.size())));
+            return ok(answer.build());
+        }
+        case 0x02:
+            if (token->rpId) return status(kPinAuthInvalid);
+            keepListing = true;
+            return beginRelyingParties();
+        case 0x04: keepListing = true; return beginCredentials(subParams);
+        default: return deleteCredential(subParams);
+    }
+}
+
+Bytes Authenticator::relyingPartyAnswer(std::size_t index, bool withTotal) {
+    cbor::Map rp;
+    rp.add("id", cbor::text(held[index].credential.rpId));
+    cbor::Map answer;
+    answer.add(0x03, rp.build()).add(0x04, cbor::bytes(held[index].rpIdHash));
+    if (withTotal) answer.add(0x05, cbor::integer(static_cast<std::int64_t>(listed.size())));
+    return ok(answer.build());
+}
+
+Bytes Authenticator::beginRelyingParties() {
+    // In order of first appearance in the credential list.
+    listed.clear();
+    std::unordered_set<std::string> seen;
+    for (std::size_t i = 0; i < held.size(); ++i)
+        if (seen.insert(held[i].credential.rpId).second) listed.push_back(i);
+    if (listed.empty()) {
+        listing = Listing::None;
+        return status(kNoCredentials);
+    }
+    listing = Listing::RelyingParties;
+    nextListed = 1;
+    return relyingPartyAnswer(listed[0], true);
+}
+
+Bytes Authenticator::nextRelyingParty() {
+    if (listing != Listing::RelyingParties || nextListed >= listed.size()) {
+        listing = Listing::None;
+        return status(kNotAllowed);
+    }
+    return relyingPartyAnswer(listed[nextListed++], false);
+}
+
+Bytes Authenticator::credentialAnswer(std::size_t index, bool withTotal) {
+    Held& h = held[index];
+    if (!h.publicKey) {
+        const EcKeyPair pair;
+        std::array<std::uint8_t, 64> point{};
+        std::copy(pair.x().begin(), pair.x().end(), point.begin());
+        std::copy(pair.y().begin(), pair.y().end(), point.begin() + 32);
+        h.publicKey = point;
+    }
+    const StoredCredential& c = h.credential;
+    cbor::Map user;
+    if (c.userId) user.add("id", cbor::bytes(*c.userId));
+    if (c.userName) user.add("name", cbor::text(*c.userName));
+    if (c.displayName) user.add("displayName", cbor::text(*c.displayName));
+    cbor::Map descriptor;
+    descriptor.add("id", cbor::bytes(c.credentialId)).add("type", cbor::text("public-key"));
+
+    cbor::Map answer;
+    answer.add(0x06, user.build())
+        .add(0x07, descriptor.build())
+        .add(0x08, coseKey(h.publicKey->data(), h.publicKey->data() + 32, -7));  // ES256
+    if (withTotal) answer.add(0x09, cbor::integer(static_cast<std::int64_t>(listed.size())));
+    return ok(answer.build());
+}
+
+Bytes Authenticator::beginCredentials(const cbor_item_t* subParams) {
+    const cbor_item_t* hashItem = cbor::find(subParams, 0x01);
+    if (hashItem == nullptr) return status(kMissingParameter);
+    const auto hash = cbor::asBytes(hashItem);
+    if (!hash) return status(kCborUnexpectedType);
+    if (hash->size() != 32) return status(kInvalidParameter);
+    if (token->rpId) {
+        const auto* rp = reinterpret_cast<const std::uint8_t*>(token->rpId->data());
+        if (sha256(rp, token->rpId->size()) != *hash) return status(kPinAuthInvalid);
+    }
+    listed.clear();
+    for (std::size_t i = 0; i < held.size(); ++i)
+        if (held[i].rpIdHash == *hash) listed.push_back(i);
+    if (listed.empty()) {
+        listing = Listing::None;
+        return status(kNoCredentials);
+    }
+    listing = Listing::Credentials;
+    nextListed = 1;
+    return credentialAnswer(listed[0], true);
+}
+
+Bytes Authenticator::nextCredential() {
+    if (listing != Listing::Credentials || nextListed >= listed.size()) {
+        listing = Listing::None;
+        return status(kNotAllowed);
+    }
+    return credentialAnswer(listed[nextListed++], false);
+}
+
+Bytes Authenticator::deleteCredential(const cbor_item_t* subParams) {
+    const cbor_item_t* descriptor = cbor::find(subParams, 0x02);
+    if (descriptor == nullptr) return status(kMissingParameter);
+    const auto id = cbor::asBytes(cbor::find(descriptor, "id"));
+    if (!id) return status(kMissingParameter);
+    const auto it = std::find_if(held.begin(), held.end(),
+                                 [&](const Held& h) { return h.credential.credentialId == *id; });
+    if (it == held.end()) return status(kNoCredentials);
+    if (token->rpId && *token->rpId != it->credential.rpId) return status(kPinAuthInvalid);
+    held.erase(it);
+    return status(kOk);
+}
+
+}  // namespace sim

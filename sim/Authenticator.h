@@ -1,0 +1,80 @@
+#pragma once
+// The CTAP2 side of a simulated key: authenticatorGetInfo,
+// authenticatorClientPIN (PIN/UV auth protocols 1 and 2) and
+// authenticatorCredentialManagement (0x0A, and the 0x41 preview).
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/Key.h"
+#include "sim/PinProtocol.h"
+
+typedef struct cbor_item_t cbor_item_t;
+
+namespace sim {
+
+class Authenticator {
+public:
+    Authenticator(const KeyConfig& config, Counters& counters);
+
+    // One CTAP2 request: the command byte, then its CBOR parameters. Returns
+    // the answer: a status byte, then CBOR for a successful command.
+    Bytes handle(const std::uint8_t* request, std::size_t length);
+
+    // A power cycle: the count of wrong PINs in a row, the PIN token, the
+    // key-agreement keys and any enumeration in progress are reset.
+    void powerCycle();
+
+    std::vector<StoredCredential> credentials() const;
+    std::uint32_t pinRetries() const { return retries; }
+    std::uint32_t consecutiveWrongPins() const { return wrongInARow; }
+
+private:
+    struct Held {
+        StoredCredential credential;
+        Bytes rpIdHash;
+        std::optional<std::array<std::uint8_t, 64>> publicKey;  // x then y, made when first listed
+    };
+    struct Token {
+        Bytes value;
+        int protocol = 0;
+        std::uint64_t permissions = 0;
+        std::optional<std::string> rpId;
+        bool legacy = false;  // from getPinToken
+    };
+    enum class Listing { None, RelyingParties, Credentials };
+
+    Bytes getInfo() const;
+    Bytes clientPin(const cbor_item_t* params);
+    Bytes pinToken(const cbor_item_t* params, bool withPermissions);
+    Bytes credentialManagement(const cbor_item_t* params, bool preview, bool& keepListing);
+    Bytes beginRelyingParties();
+    Bytes nextRelyingParty();
+    Bytes beginCredentials(const cbor_item_t* subParams);
+    Bytes nextCredential();
+    Bytes deleteCredential(const cbor_item_t* subParams);
+    Bytes relyingPartyAnswer(std::size_t held, bool withTotal);
+    Bytes credentialAnswer(std::size_t held, bool withTotal);
+
+    // 0 and the protocol named under `key` of the parameters, or an error status.
+    std::uint8_t selectProtocol(const cbor_item_t* params, std::int64_t key, const PinProtocol*& protocol) const;
+    EcKeyPair& keyAgreement(int version);
+    void count(std::map<std::string, std::uint64_t>& map, const std::string& name) { ++map[name]; }
+
+    const KeyConfig& config;
+    Counters& stats;
+    PinProtocol protocolOne{1};
+    PinProtocol protocolTwo{2};
+    std::vector<Held> held;
+    std::uint32_t retries;
+    std::uint32_t wrongInARow = 0;
+    std::optional<EcKeyPair> agreementKeys[2];
+    std::optional<Token> token;
+    Listing listing = Listing::None;
+    std::vector<std::size_t> listed;  // indices into held
+    std::size_t nextListed = 0;
+};
+
+}  // namespace sim

@@ -1,0 +1,142 @@
+#pragma once
+// One simulated KelvoroMFA key: a CTAP 2.1 authenticator behind CTAPHID over
+// 64-byte HID reports. The model knows nothing of hidapi or libfido2: output
+// reports go in through receive(), and every input report the key sends is
+// handed to every open handle, as hidraw does, each reader filtering by
+// channel ID. Not thread-safe: one thread at a time.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace sim {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A discoverable credential held by the key. Absent user fields are not sent.
+struct StoredCredential {
+    std::string rpId;
+    std::optional<Bytes> userId;
+    std::optional<std::string> userName;
+    std::optional<std::string> displayName;
+    Bytes credentialId;
+};
+
+// Deliberate misbehaviour, as named in a scenario's "faults".
+struct Faults {
+    std::optional<std::uint16_t> serialStatusWord;  // the serial APDU answers only this status word
+    bool ignoreVendorInit = false;                  // INIT sent through a hidapi handle gets no answer
+    std::optional<std::uint64_t> unplugAfterOpens;  // gone after this many successful opens
+    bool userActionTimeout = false;                 // credential management answers USER_ACTION_TIMEOUT
+    std::uint32_t keepAlives = 0;                   // KEEPALIVE frames before each CBOR answer
+    std::uint32_t replyDelayMs = 0;                 // delay before each answer
+};
+
+struct KeyConfig {
+    std::uint16_t vendorId = 0x1209;
+    std::uint16_t productId = 0x0001;
+    std::string manufacturer = "Kelvoro";
+    std::string product = "KelvoroMFA Key";
+    Bytes serial;                                  // answered to the serial APDU
+    std::optional<std::uint64_t> firmwareVersion;  // getInfo 0x0E; none: omitted
+    bool fido2 = true;                             // false: a U2F-only key
+    std::optional<std::string> pin;                // none: no PIN set
+    std::uint32_t pinRetries = 8;
+    std::vector<int> pinProtocols{2, 1};
+    std::vector<StoredCredential> credentials;
+    Faults faults;
+};
+
+// Who opened a handle; counted apart, and ignoreVendorInit looks at it.
+enum class Opener { Fido, Hidapi, Other };
+
+struct Counters {
+    std::uint64_t reportsIn = 0;   // output reports received
+    std::uint64_t reportsOut = 0;  // input reports sent (once each, however many handles read them)
+    std::map<std::string, std::uint64_t> ctaphid;      // complete requests by CTAPHID command ("INIT", "CBOR", "VENDOR_C1", ...)
+    std::uint64_t ctaphidErrors = 0;                   // ERROR frames sent
+    std::map<std::string, std::uint64_t> ctap2;        // CTAP2 commands by name ("authenticatorGetInfo", ...)
+    std::map<std::string, std::uint64_t> subcommands;  // "clientPIN.getPINRetries", "credentialManagement.deleteCredential", ...
+    std::uint64_t pinTokens = 0;                       // PIN tokens handed out
+    std::map<Opener, std::uint64_t> opens;             // successful opens
+    std::map<Opener, std::uint32_t> openNow;           // handles open at this moment
+};
+
+class Authenticator;
+
+class Key {
+public:
+    using Sink = std::function<void(const std::uint8_t* report64)>;
+    using Delay = std::function<void(std::uint32_t ms)>;
+
+    explicit Key(KeyConfig config);
+    ~Key();
+    Key(const Key&) = delete;
+    Key& operator=(const Key&) = delete;
+
+    // Opens a handle whose sink receives every input report from now on.
+    // Returns its ID, or -1 when the key is not present. A successful open is
+    // counted; with the unplugAfterOpens fault the key disappears once the
+    // count is reached (handles already open keep working).
+    int open(Opener opener, Sink sink);
+    void close(int handle);
+    bool isOpen(int handle) const;
+
+    // One 64-byte output report (without the report ID), sent through a
+    // handle opened by `from`. Answers are delivered before this returns.
+    void receive(const std::uint8_t* report64, Opener from = Opener::Other);
+
+    // Presence: unplug closes every handle; plug is a power cycle (channels,
+    // PIN token, key agreement and the count of wrong PINs in a row reset;
+    // credentials and PIN retries kept).
+    bool present() const { return plugged; }
+    void unplug();
+    void plug();
+
+    // How replyDelayMs is spent; the default sleeps for real.
+    void setDelay(Delay delay) { this->delay = std::move(delay); }
+
+    const KeyConfig& config() const { return settings; }  // as loaded; credentials as at load time
+    std::vector<StoredCredential> credentials() const;    // held now
+    std::uint32_t pinRetries() const;
+    std::uint32_t consecutiveWrongPins() const;
+    const Counters& counters() const { return stats; }
+
+private:
+    struct Handle {
+        int id;
+        Opener opener;
+        Sink sink;
+    };
+
+    void dispatch(std::uint32_t cid, std::uint8_t cmd, const Bytes& payload);
+    void send(std::uint32_t cid, std::uint8_t cmd, const std::uint8_t* data, std::size_t length);
+    void sendError(std::uint32_t cid, std::uint8_t code);
+    void deliver(const std::uint8_t* report);
+    void answerDelay();
+
+    KeyConfig settings;
+    Counters stats;
+    std::unique_ptr<Authenticator> authenticator;
+    Delay delay;
+    bool plugged = true;
+    std::uint64_t opensSincePlug = 0;
+    std::vector<Handle> handles;
+    int nextHandle = 1;
+
+    // CTAPHID state.
+    std::unordered_set<std::uint32_t> channels;  // allocated channel IDs
+    std::uint32_t nextChannel = 1;
+    bool assembling = false;
+    std::uint32_t assemblingCid = 0;
+    std::uint8_t assemblingCmd = 0;
+    std::size_t assemblingLength = 0;
+    std::uint8_t nextSeq = 0;
+    Bytes buffer;
+};
+
+}  // namespace sim

@@ -1,0 +1,174 @@
+#include "sim/Scenario.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cctype>
+#include <initializer_list>
+#include <stdexcept>
+
+namespace sim {
+
+namespace {
+using Json = nlohmann::json;
+
+[[noreturn]] void fail(const std::string& where, const std::string& what) {
+    throw std::runtime_error("scenario: " + where + ": " + what);
+}
+
+void onlyFields(const Json& object, const std::string& where, std::initializer_list<const char*> allowed) {
+    if (!object.is_object()) fail(where, "expected an object");
+    for (const auto& item : object.items()) {
+        bool known = false;
+        for (const char* name : allowed) known = known || item.key() == name;
+        if (!known) fail(where, "unknown field \"" + item.key() + "\"");
+    }
+}
+
+Bytes hex(const Json& value, const std::string& where) {
+    if (!value.is_string()) fail(where, "expected a hex string");
+    const std::string text = value.get<std::string>();
+    if (text.size() % 2 != 0) fail(where, "odd number of hex digits");
+    Bytes out;
+    out.reserve(text.size() / 2);
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        if (!std::isxdigit(static_cast<unsigned char>(text[i])) ||
+            !std::isxdigit(static_cast<unsigned char>(text[i + 1])))
+            fail(where, "not a hex string");
+        out.push_back(static_cast<std::uint8_t>(std::stoul(text.substr(i, 2), nullptr, 16)));
+    }
+    return out;
+}
+
+std::uint64_t number(const Json& value, const std::string& where, std::uint64_t max) {
+    std::uint64_t result = 0;
+    if (value.is_number_unsigned()) {
+        result = value.get<std::uint64_t>();
+    } else if (value.is_number_integer() && value.get<std::int64_t>() >= 0) {
+        result = static_cast<std::uint64_t>(value.get<std::int64_t>());
+    } else if (value.is_string()) {
+        const std::string text = value.get<std::string>();
+        std::size_t used = 0;
+        try {
+            result = std::stoull(text, &used, 0);  // "0x1209" or "4617"
+        } catch (const std::exception&) {
+            fail(where, "not a number");
+        }
+        if (used != text.size() || text.empty() || text[0] == '-') fail(where, "not a number");
+    } else {
+        fail(where, "expected a non-negative number");
+    }
+    if (result > max) fail(where, "out of range");
+    return result;
+}
+
+std::string text(const Json& value, const std::string& where) {
+    if (!value.is_string()) fail(where, "expected a string");
+    return value.get<std::string>();
+}
+
+bool flag(const Json& value, const std::string& where) {
+    if (!value.is_boolean()) fail(where, "expected true or false");
+    return value.get<bool>();
+}
+
+StoredCredential credential(const Json& c, const std::string& where) {
+    onlyFields(c, where, {"rpId", "userId", "userName", "displayName", "credentialId"});
+    StoredCredential out;
+    if (!c.contains("rpId")) fail(where, "rpId missing");
+    if (!c.contains("credentialId")) fail(where, "credentialId missing");
+    out.rpId = text(c["rpId"], where + ".rpId");
+    out.credentialId = hex(c["credentialId"], where + ".credentialId");
+    if (out.credentialId.empty()) fail(where + ".credentialId", "empty");
+    if (c.contains("userId") && !c["userId"].is_null()) out.userId = hex(c["userId"], where + ".userId");
+    if (c.contains("userName") && !c["userName"].is_null()) out.userName = text(c["userName"], where + ".userName");
+    if (c.contains("displayName") && !c["displayName"].is_null())
+        out.displayName = text(c["displayName"], where + ".displayName");
+    return out;
+}
+
+Faults faults(const Json& f, const std::string& where) {
+    onlyFields(f, where,
+               {"serialStatusWord", "ignoreVendorInit", "unplugAfterOpens", "userActionTimeout", "keepAlives",
+                "replyDelayMs"});
+    Faults out;
+    if (f.contains("serialStatusWord") && !f["serialStatusWord"].is_null()) {
+        const Json& sw = f["serialStatusWord"];
+        if (sw.is_string()) {
+            const Bytes bytes = hex(sw, where + ".serialStatusWord");
+            if (bytes.size() != 2) fail(where + ".serialStatusWord", "expected 4 hex digits");
+            out.serialStatusWord = static_cast<std::uint16_t>((bytes[0] << 8) | bytes[1]);
+        } else {
+            out.serialStatusWord = static_cast<std::uint16_t>(number(sw, where + ".serialStatusWord", 0xFFFF));
+        }
+    }
+    if (f.contains("ignoreVendorInit")) out.ignoreVendorInit = flag(f["ignoreVendorInit"], where + ".ignoreVendorInit");
+    if (f.contains("unplugAfterOpens") && !f["unplugAfterOpens"].is_null())
+        out.unplugAfterOpens = number(f["unplugAfterOpens"], where + ".unplugAfterOpens", UINT64_MAX);
+    if (f.contains("userActionTimeout"))
+        out.userActionTimeout = flag(f["userActionTimeout"], where + ".userActionTimeout");
+    if (f.contains("keepAlives"))
+        out.keepAlives = static_cast<std::uint32_t>(number(f["keepAlives"], where + ".keepAlives", 1000));
+    if (f.contains("replyDelayMs"))
+        out.replyDelayMs = static_cast<std::uint32_t>(number(f["replyDelayMs"], where + ".replyDelayMs", 600000));
+    return out;
+}
+
+KeyConfig key(const Json& k, const std::string& where) {
+    onlyFields(k, where,
+               {"vendorId", "productId", "manufacturer", "product", "serial", "firmwareVersion", "fido2", "pin",
+                "pinRetries", "pinProtocols", "credentials", "faults"});
+    KeyConfig out;
+    if (k.contains("vendorId")) out.vendorId = static_cast<std::uint16_t>(number(k["vendorId"], where + ".vendorId", 0xFFFF));
+    if (k.contains("productId"))
+        out.productId = static_cast<std::uint16_t>(number(k["productId"], where + ".productId", 0xFFFF));
+    if (k.contains("manufacturer")) out.manufacturer = text(k["manufacturer"], where + ".manufacturer");
+    if (k.contains("product")) out.product = text(k["product"], where + ".product");
+    if (k.contains("serial")) out.serial = hex(k["serial"], where + ".serial");
+    if (out.serial.size() > 255) fail(where + ".serial", "too long");
+    if (k.contains("firmwareVersion") && !k["firmwareVersion"].is_null())
+        out.firmwareVersion = number(k["firmwareVersion"], where + ".firmwareVersion", INT64_MAX);
+    if (k.contains("fido2")) out.fido2 = flag(k["fido2"], where + ".fido2");
+    if (k.contains("pin") && !k["pin"].is_null()) out.pin = text(k["pin"], where + ".pin");
+    if (k.contains("pinRetries"))
+        out.pinRetries = static_cast<std::uint32_t>(number(k["pinRetries"], where + ".pinRetries", 255));
+    if (k.contains("pinProtocols")) {
+        const Json& list = k["pinProtocols"];
+        if (!list.is_array()) fail(where + ".pinProtocols", "expected an array");
+        out.pinProtocols.clear();
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const auto version = number(list[i], where + ".pinProtocols[" + std::to_string(i) + "]", 2);
+            if (version < 1) fail(where + ".pinProtocols[" + std::to_string(i) + "]", "must be 1 or 2");
+            out.pinProtocols.push_back(static_cast<int>(version));
+        }
+    }
+    if (k.contains("credentials")) {
+        const Json& list = k["credentials"];
+        if (!list.is_array()) fail(where + ".credentials", "expected an array");
+        out.credentials.reserve(list.size());
+        for (std::size_t i = 0; i < list.size(); ++i)
+            out.credentials.push_back(credential(list[i], where + ".credentials[" + std::to_string(i) + "]"));
+    }
+    if (k.contains("faults") && !k["faults"].is_null()) out.faults = faults(k["faults"], where + ".faults");
+    return out;
+}
+}  // namespace
+
+Scenario parseScenario(const std::string& json) {
+    Json root;
+    try {
+        root = Json::parse(json);
+    } catch (const Json::parse_error& e) {
+        fail("JSON", e.what());
+    }
+    onlyFields(root, "top level", {"keys", "stats"});
+    Scenario out;
+    if (root.contains("keys")) {
+        const Json& keys = root["keys"];
+        if (!keys.is_array()) fail("keys", "expected an array");
+        for (std::size_t i = 0; i < keys.size(); ++i) out.keys.push_back(key(keys[i], "keys[" + std::to_string(i) + "]"));
+    }
+    if (root.contains("stats") && !root["stats"].is_null()) out.stats = text(root["stats"], "stats");
+    return out;
+}
+
+}  // namespace sim

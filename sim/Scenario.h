@@ -1,0 +1,38 @@
+#pragma once
+// Scenario files: the keys to plug in and where to write their counters.
+//
+// { "keys": [ { "vendorId": "0x1209", "productId": "0x0001",
+//               "manufacturer": "Kelvoro", "product": "KelvoroMFA Key",
+//               "serial": "0001E240", "firmwareVersion": 7, "fido2": true,
+//               "pin": "1234", "pinRetries": 8, "pinProtocols": [2, 1],
+//               "credentials": [ { "rpId": "example.com", "userId": "0102",
+//                                  "userName": "alice", "displayName": "Alice",
+//                                  "credentialId": "00112233445566778899AABBCCDDEEFF" } ],
+//               "faults": { "serialStatusWord": "6A82", "ignoreVendorInit": true,
+//                           "unplugAfterOpens": 5, "userActionTimeout": true,
+//                           "keepAlives": 2, "replyDelayMs": 0 } } ],
+//   "stats": "counters.json" }
+//
+// Every field of a key may be left out: the defaults are those of KeyConfig
+// (no PIN, 8 retries, protocols [2, 1], no firmware version in getInfo, an
+// empty serial). "pin": null and "firmwareVersion": null mean none. Byte
+// strings are hex; IDs are "0x" hex strings or numbers. A field name that is
+// not in the format is an error, so that a typo cannot pass unnoticed.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/Key.h"
+
+namespace sim {
+
+struct Scenario {
+    std::vector<KeyConfig> keys;
+    std::optional<std::string> stats;  // as written in the file
+};
+
+// Throws std::runtime_error "scenario: <where>: <what>" when the text is not
+// a scenario.
+Scenario parseScenario(const std::string& json);
+
+}  // namespace sim
