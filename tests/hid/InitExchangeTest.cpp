@@ -18,6 +18,7 @@ struct InitCase {
     // The key's side of the INIT exchange, given the nonce the channel sends.
     std::function<std::vector<Step>(const Nonce&)> exchange;
     std::uint32_t channelAfter;
+    std::size_t initReads;  // reads made before the request goes out
 };
 
 std::ostream& operator<<(std::ostream& out, const InitCase& c) { return out << c.behaviour; }
@@ -37,46 +38,46 @@ std::vector<InitCase> initCases() {
     const std::uint32_t b = frames::kBroadcast;
     return {
         {"matching answer assigns its channel ID",
-         [](const Nonce& n) { return std::vector<Step>{write(), input(initAnswer(b, n, kAssigned))}; }, kAssigned},
+         [](const Nonce& n) { return std::vector<Step>{write(), input(initAnswer(b, n, kAssigned))}; }, kAssigned, 1},
         {"answer just inside 2000 ms is taken",
          [](const Nonce&) { return std::vector<Step>{write(), scripted_hid::initAnswer(kAssigned, 2000)}; },
-         kAssigned},
-        {"key ignores INIT", [](const Nonce&) { return std::vector<Step>{write()}; }, b},
-        {"INIT write fails", [](const Nonce&) { return std::vector<Step>{write(-1)}; }, b},
-        {"INIT write is short", [](const Nonce&) { return std::vector<Step>{write(64)}; }, b},
-        {"INIT read fails", [](const Nonce&) { return std::vector<Step>{write(), scripted_hid::readError()}; }, b},
+         kAssigned, 1},
+        {"key ignores INIT", [](const Nonce&) { return std::vector<Step>{write()}; }, b, 1},
+        {"INIT write fails", [](const Nonce&) { return std::vector<Step>{write(-1)}; }, b, 0},
+        {"INIT write is short", [](const Nonce&) { return std::vector<Step>{write(64)}; }, b, 0},
+        {"INIT read fails", [](const Nonce&) { return std::vector<Step>{write(), scripted_hid::readError()}; }, b, 1},
         {"short INIT answer is not taken",
          [](const Nonce& n) {
              Bytes shortAnswer = initAnswer(b, n, kWrongAssignment);
              shortAnswer.resize(19);
              return std::vector<Step>{write(), input(shortAnswer)};
          },
-         b},
+         b, 1},
         {"answer on another channel is skipped",
          [](const Nonce& n) {
              return std::vector<Step>{write(), input(initAnswer(kOther, n, kWrongAssignment)),
                                       input(initAnswer(b, n, kAssigned))};
          },
-         kAssigned},
+         kAssigned, 2},
         {"answer with another command is skipped",
          [](const Nonce& n) {
              return std::vector<Step>{write(), input(mutated(initAnswer(b, n, kWrongAssignment), 4, 0xC1)),
                                       input(initAnswer(b, n, kAssigned))};
          },
-         kAssigned},
+         kAssigned, 2},
         {"answer with another length is skipped",
          [](const Nonce& n) {
              return std::vector<Step>{write(), input(mutated(initAnswer(b, n, kWrongAssignment), 6, 16)),
                                       input(mutated(initAnswer(b, n, kWrongAssignment), 5, 1)),
                                       input(initAnswer(b, n, kAssigned))};
          },
-         kAssigned},
+         kAssigned, 3},
         {"answer with another nonce is skipped",
          [](const Nonce& n) {
              return std::vector<Step>{write(), input(initAnswer(b, flipped(n), kWrongAssignment)),
                                       input(initAnswer(b, n, kAssigned))};
          },
-         kAssigned},
+         kAssigned, 2},
     };
 }
 
@@ -93,6 +94,7 @@ TEST_P(InitTableTest, RequestGoesOutOnTheChannelTheInitExchangeLeaves) {
     ASSERT_FALSE(scripted_hid::written().empty());
     EXPECT_EQ(addressedTo(scripted_hid::written().back().bytes), c.channelAfter);
     EXPECT_EQ(scripted_hid::written().back().bytes[5], 0xC1);
+    EXPECT_EQ(scripted_hid::readTimeouts().size(), c.initReads + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, InitTableTest, ::testing::ValuesIn(initCases()), [](const auto& info) {
