@@ -1,0 +1,77 @@
+# Installation and the Debian package: the program, its man page and the udev
+# rule that lets the user at the seat open the keys of the supported vendor.
+#
+# The rule and the man page are generated into ${PROJECT_BINARY_DIR}/packaging
+# at configure time, whether or not the program is built; tests/package reads
+# them there.
+include(${CMAKE_CURRENT_LIST_DIR}/UdevVendorId.cmake)
+
+kelvoro_udev_vendor_id(KELVORO_UDEV_VENDOR_ID vendor_error "${KELVORO_VENDOR_ID}")
+if(vendor_error)
+  message(FATAL_ERROR "KELVORO_VENDOR_ID: ${vendor_error}")
+endif()
+set(KELVORO_VENDOR_ID_HEX "0x${KELVORO_UDEV_VENDOR_ID}")
+
+set(KELVORO_UDEV_RULES_DIR "lib/udev/rules.d" CACHE STRING
+  "Where the udev rule is installed: relative to the install prefix, or absolute")
+set(KELVORO_UDEV_RULE_NAME 70-kelvoro-credman.rules)
+set(KELVORO_PACKAGE_PREFIX /usr)
+
+# The man page names the rule where the Debian package puts it.
+if(IS_ABSOLUTE "${KELVORO_UDEV_RULES_DIR}")
+  set(KELVORO_UDEV_RULE_MAN_PATH "${KELVORO_UDEV_RULES_DIR}/${KELVORO_UDEV_RULE_NAME}")
+else()
+  set(KELVORO_UDEV_RULE_MAN_PATH "${KELVORO_PACKAGE_PREFIX}/${KELVORO_UDEV_RULES_DIR}/${KELVORO_UDEV_RULE_NAME}")
+endif()
+string(REPLACE "-" "\\-" KELVORO_UDEV_RULE_MAN_PATH "${KELVORO_UDEV_RULE_MAN_PATH}")
+
+set(packaging_out ${PROJECT_BINARY_DIR}/packaging)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/70-kelvoro-credman.rules.in
+  ${packaging_out}/${KELVORO_UDEV_RULE_NAME} @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/kelvoro-credman.1.in
+  ${packaging_out}/kelvoro-credman.1 @ONLY)
+
+if(NOT TARGET kelvoro-credman)
+  return()
+endif()
+
+# Debian installs man pages compressed, without name or time in the header.
+find_program(KELVORO_GZIP gzip REQUIRED)
+add_custom_command(OUTPUT ${packaging_out}/man1/kelvoro-credman.1.gz
+  COMMAND ${CMAKE_COMMAND} -E copy ${packaging_out}/kelvoro-credman.1 ${packaging_out}/man1/kelvoro-credman.1
+  COMMAND ${KELVORO_GZIP} -9nf ${packaging_out}/man1/kelvoro-credman.1
+  DEPENDS ${packaging_out}/kelvoro-credman.1
+  VERBATIM)
+add_custom_target(kelvoro-credman-manpage ALL DEPENDS ${packaging_out}/man1/kelvoro-credman.1.gz)
+
+# Everything a user installs is in the component "runtime"; the package takes
+# that component alone, so that nothing else installed by the build (tests,
+# simulated keys, libraries of dependencies) can slip into it.
+include(GNUInstallDirs)
+install(TARGETS kelvoro-credman RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
+install(FILES ${packaging_out}/man1/kelvoro-credman.1.gz
+  DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT runtime)
+install(FILES ${packaging_out}/${KELVORO_UDEV_RULE_NAME}
+  DESTINATION ${KELVORO_UDEV_RULES_DIR} COMPONENT runtime)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME kelvoro-credman)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "list and delete credentials on KelvoroMFA FIDO2 security keys")
+set(CPACK_PACKAGE_DESCRIPTION
+  "kelvoro-credman is an interactive console program for owners of KelvoroMFA FIDO2 security keys. \
+It lists the keys plugged in over USB with name, firmware version, serial number and state, \
+asks for the PIN of the chosen key, lists the discoverable credentials stored on it and deletes \
+the one the user chooses. A udev rule lets the user logged in at the seat use the keys without root.")
+set(CPACK_PACKAGE_INSTALL_DIRECTORY ${CPACK_PACKAGE_NAME})
+set(CPACK_PACKAGING_INSTALL_PREFIX ${KELVORO_PACKAGE_PREFIX})
+set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};${PROJECT_NAME};runtime;/")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "kelvoro-credman developers <kelvoro-credman@kelvoro.invalid>")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# Runtime dependencies (libfido2, hidapi, the C++ library) come from
+# dpkg-shlibdeps on the installed binary, never from a hand-written list.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+include(CPack)
