@@ -89,6 +89,12 @@ Step input(Report bytes, std::uint64_t delayMs) {
     return step;
 }
 
+Step onLastChannel(Report bytes, std::uint64_t delayMs) {
+    Step step = input(std::move(bytes), delayMs);
+    step.kind = Step::Kind::OnLastChannel;
+    return step;
+}
+
 Step initAnswer(std::uint32_t newChannel, std::uint64_t delayMs) {
     Step step;
     step.kind = Step::Kind::InitAnswer;
@@ -184,6 +190,13 @@ int hid_read_timeout(hid_device* dev, unsigned char* data, size_t length, int mi
             return -1;
         case scripted_hid::Step::Kind::InitAnswer:
             step.bytes = scripted_hid::answerToLastInit(step.newChannel);
+            break;
+        case scripted_hid::Step::Kind::OnLastChannel:
+            if (!device.written.empty()) {
+                const scripted_hid::Report& last = device.written.back().bytes;
+                for (std::size_t i = 0; i < 4 && i < step.bytes.size() && i + 1 < last.size(); ++i)
+                    step.bytes[i] = last[i + 1];
+            }
             break;
         default:
             break;

@@ -15,7 +15,7 @@ namespace scripted_hid {
 using Report = std::vector<unsigned char>;
 
 struct Step {
-    enum class Kind { Write, Input, InitAnswer, ReadError };
+    enum class Kind { Write, Input, OnLastChannel, InitAnswer, ReadError };
     Kind kind = Kind::Write;
     Report bytes;               // Input: the report as read (fewer than 64 bytes: a short report)
     std::uint64_t delayMs = 0;  // Input, InitAnswer: time from the read's start until it arrives
@@ -27,6 +27,9 @@ struct Step {
 Step write(int result = 65);
 // The device sends a raw input report after `delayMs`.
 Step input(Report bytes, std::uint64_t delayMs = 0);
+// Like input(), but bytes 0 to 3 are replaced, when read, by the channel ID
+// of the most recently written report.
+Step onLastChannel(Report bytes, std::uint64_t delayMs = 0);
 // The device answers the most recent INIT request it received: same channel
 // ID, length 17, the nonce echoed, `newChannel` assigned.
 Step initAnswer(std::uint32_t newChannel, std::uint64_t delayMs = 0);
