@@ -1,0 +1,68 @@
+#pragma once
+// Tests of the device layer talk to simulated keys through the real libfido2
+// and the hidapi functions. This fixture plugs in the keys of a scenario and
+// reads back what each key holds and saw.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "fido/FidoProvider.h"
+#include "sim/Sim.h"
+
+namespace fidotest {
+
+// A supported key: vendor 0x1209, firmware 7, PIN 1234, serial 123456, no
+// credentials; `fields` adds to or overrides these.
+inline nlohmann::json key(const nlohmann::json& fields = nlohmann::json::object()) {
+    nlohmann::json k = {{"vendorId", "0x1209"}, {"product", "KelvoroMFA Key"}, {"manufacturer", "Kelvoro"},
+                        {"serial", "0001E240"}, {"firmwareVersion", 7}, {"pin", "1234"},
+                        {"credentials", nlohmann::json::array()}};
+    k.update(fields);
+    return k;
+}
+
+inline std::uint64_t count(const std::map<std::string, std::uint64_t>& counts, const std::string& name) {
+    const auto it = counts.find(name);
+    return it == counts.end() ? 0 : it->second;
+}
+
+template <class K, class V>
+V valueOr0(const std::map<K, V>& m, const K& k) {
+    const auto it = m.find(k);
+    return it == m.end() ? V{} : it->second;
+}
+
+// Handles open on a key now, through libfido2 and through hidapi.
+inline std::uint32_t openHandles(std::size_t index) {
+    const sim::Counters& c = sim::counters(index);
+    return valueOr0(c.openNow, sim::Opener::Fido) + valueOr0(c.openNow, sim::Opener::Hidapi);
+}
+inline std::uint64_t fidoOpens(std::size_t index) {
+    return valueOr0(sim::counters(index).opens, sim::Opener::Fido);
+}
+inline std::uint64_t hidapiOpens(std::size_t index) {
+    return valueOr0(sim::counters(index).opens, sim::Opener::Hidapi);
+}
+
+class SimKeys : public ::testing::Test {
+protected:
+    // Plugs in these keys (JSON objects), replacing any earlier ones.
+    static void plug(const std::vector<nlohmann::json>& keys) {
+        sim::loadScenario(nlohmann::json{{"keys", keys}}.dump());
+    }
+
+    // Every key of the scenario is closed again.
+    static void expectAllClosed() {
+        for (std::size_t i = 0; i < sim::keyCount(); ++i) EXPECT_EQ(openHandles(i), 0u) << "key " << i;
+    }
+
+    FidoProvider provider;
+};
+
+}  // namespace fidotest
