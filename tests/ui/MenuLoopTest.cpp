@@ -2,6 +2,7 @@
 // against the output after the menu and the events raised.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
