@@ -87,9 +87,8 @@ inline Nonce seedAndPredictNonce(const Nonce& current, unsigned seed) {
 // A CTAPHID INIT answer on `channel` echoing `nonce` and assigning `assigned`.
 inline Bytes initAnswer(std::uint32_t channel, const Nonce& nonce, std::uint32_t assigned) {
     Bytes payload(nonce.begin(), nonce.end());
-    payload.insert(payload.end(), {static_cast<unsigned char>(assigned >> 24), static_cast<unsigned char>(assigned >> 16),
-                                   static_cast<unsigned char>(assigned >> 8), static_cast<unsigned char>(assigned),
-                                   2, 1, 0, 0, 0x05});
+    for (int shift = 24; shift >= 0; shift -= 8) payload.push_back(static_cast<unsigned char>(assigned >> shift));
+    payload.insert(payload.end(), {2, 1, 0, 0, 0x05});  // versions, capabilities: WINK, CBOR
     return initial(channel, 0x86, 17, payload);
 }
 

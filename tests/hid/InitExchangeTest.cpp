@@ -2,6 +2,7 @@
 // own, and that no failure of it stops the request from going out.
 #include <functional>
 
+#include "tests/hid/CaseName.h"
 #include "tests/hid/ChannelFixture.h"
 
 namespace channel_test {
@@ -97,14 +98,8 @@ TEST_P(InitTableTest, RequestGoesOutOnTheChannelTheInitExchangeLeaves) {
     EXPECT_EQ(scripted_hid::readTimeouts().size(), c.initReads + 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, InitTableTest, ::testing::ValuesIn(initCases()), [](const auto& info) {
-    std::string name;
-    for (const char* p = info.param.behaviour; *p != '\0'; ++p) {
-        if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
-        else if (!name.empty() && name.back() != '_') name += '_';
-    }
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Cases, InitTableTest, ::testing::ValuesIn(initCases()),
+                         [](const auto& info) { return caseName(info.param.behaviour); });
 
 TEST_F(ChannelTest, ReportsThatDoNotAnswerInitCannotStretchItBeyond2000MsInTotal) {
     // Non-matching reports every 1500 ms: the second read may wait only for

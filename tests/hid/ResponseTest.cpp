@@ -1,5 +1,6 @@
 // What the channel makes of the reports a key sends back: reassembly, the
 // status word, and every failure result, with outputs untouched on failure.
+#include "tests/hid/CaseName.h"
 #include "tests/hid/ChannelFixture.h"
 
 namespace channel_test {
@@ -94,14 +95,8 @@ TEST_P(ResponseTableTest, ResultDataAndStatusWordMatchTheReportsReceived) {
     EXPECT_EQ(channel.channelId, kAssigned);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ResponseTableTest, ::testing::ValuesIn(responseCases()), [](const auto& info) {
-    std::string name;
-    for (const char* p = info.param.behaviour; *p != '\0'; ++p) {
-        if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
-        else if (!name.empty() && name.back() != '_') name += '_';
-    }
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Cases, ResponseTableTest, ::testing::ValuesIn(responseCases()),
+                         [](const auto& info) { return caseName(info.param.behaviour); });
 
 TEST_F(ChannelTest, WithoutStatusWordOutputTheResponseKeepsItsLastTwoBytes) {
     const Bytes answer = statusOk(pattern(8));
