@@ -44,13 +44,26 @@ void record(Reader& in, std::vector<scripted_hid::Step>& steps) {
     switch (control & 0x07) {
         case 0:
         case 1:
-        case 2:
             steps.push_back(scripted_hid::input(in.bytes(64), delay));
             break;
+        case 2:
         case 3:
-        case 4:
             steps.push_back(scripted_hid::onLastChannel(in.bytes(64), delay));
             break;
+        case 4: {
+            // A run of continuation frames on the last channel, sequence
+            // numbers from 0, so that long messages take few input bytes.
+            const std::uint8_t count = in.byte();
+            scripted_hid::Report frame(5, 0);
+            const scripted_hid::Report payload = in.bytes(59);
+            frame.insert(frame.end(), payload.begin(), payload.end());
+            frame.resize(64);
+            for (std::uint8_t sequence = 0; sequence < count; ++sequence) {
+                frame[4] = sequence;
+                steps.push_back(scripted_hid::onLastChannel(frame, sequence == 0 ? delay : 0));
+            }
+            break;
+        }
         case 5:
             steps.push_back(scripted_hid::initAnswer(0x01000000u | in.byte(), delay));
             break;
