@@ -168,6 +168,34 @@ TEST_F(HidKey, ReadTimeOutsMoveTheVirtualClockInsteadOfWaiting) {
     hid_close(dev);
 }
 
+TEST_F(HidKey, CredentialManagementRefusesRequestsWithoutAValidPinUvAuthParam) {
+    sim::loadScenario(R"({ "keys": [ { "pin": "1234", "credentials": [ { "rpId": "a.example", "credentialId": "01" } ] } ] })");
+    hid_device* dev = hid_open_path("sim:0");
+    ASSERT_NE(dev, nullptr);
+    const uint32_t cid = allocateChannel(dev);
+    std::vector<unsigned char> forged{0xA3, 0x01, 0x02, 0x03, 0x02, 0x04, 0x58, 0x20};  // enumerateRPsBegin, protocol 2
+    forged.resize(forged.size() + 32, 0xAB);                                            // a made-up pinUvAuthParam
+    const struct {
+        std::vector<unsigned char> parameters;
+        unsigned char status;
+    } cases[] = {
+        {{0xA1, 0x01, 0x02}, 0x36},  // no pinUvAuthParam: PUAT_REQUIRED
+        {forged, 0x33},              // PIN_AUTH_INVALID
+    };
+    for (unsigned char command : {0x0A, 0x41}) {
+        for (const auto& c : cases) {
+            std::vector<unsigned char> request{command};
+            request.insert(request.end(), c.parameters.begin(), c.parameters.end());
+            send(dev, cid, 0x90, request);
+            const Message answer = receive(dev, cid);
+            EXPECT_EQ(answer.cmd, 0x90);
+            EXPECT_EQ(answer.data, (std::vector<unsigned char>{c.status}));
+        }
+    }
+    hid_close(dev);
+    EXPECT_EQ(sim::keyState(0).credentials.size(), 1u);
+}
+
 TEST_F(HidKey, CtaphidFramingReassemblesAndReportsErrors) {
     sim::loadScenario(R"({ "keys": [ {} ] })");
     hid_device* dev = hid_open_path("sim:0");
