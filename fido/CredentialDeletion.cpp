@@ -12,9 +12,10 @@ namespace Fido {
 
 void Credential::remove(std::string_view pin) const {
     fido_dev_t* dev = device->handle.get();
-    OpenKey key(dev);  // closed before any exception leaves
+    OpenKey key(dev);
     const int r = fido_credman_del_dev_rk(dev, credentialId.data(), credentialId.size(),
                                           PinCopy(pin).c_str());
+    key.close();
     if (r != FIDO_OK) throwError("fido_credman_del_dev_rk", r);
 }
 

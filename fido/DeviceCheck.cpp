@@ -39,6 +39,7 @@ std::int32_t Device::getRetryCount() const {
     OpenKey key(handle.get());
     int retries = 0;
     const int r = fido_dev_get_retry_count(handle.get(), &retries);
+    key.close();
     if (r != FIDO_OK) throwError("fido_dev_get_retry_count", r);
     return retries;
 }

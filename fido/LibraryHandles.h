@@ -46,9 +46,16 @@ class OpenKey {
 public:
     // Throws through Fido::throwError when the key cannot be opened.
     explicit OpenKey(fido_dev_t* dev);
-    ~OpenKey() { fido_dev_close(dev); }
+    ~OpenKey() { close(); }
     OpenKey(const OpenKey&) = delete;
     OpenKey& operator=(const OpenKey&) = delete;
+
+    // Closes the key now, before the guard goes out of scope.
+    void close() noexcept {
+        if (dev == nullptr) return;
+        fido_dev_close(dev);
+        dev = nullptr;
+    }
 
 private:
     fido_dev_t* dev;

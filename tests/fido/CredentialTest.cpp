@@ -166,8 +166,13 @@ TEST_F(Credentials, ThirdWrongPinInARowBlocksPinAuthentication) {
 TEST_F(Credentials, DeletionWithTheRightPinRemovesExactlyThatCredential) {
     const Fido::Device& device = only({{"credentials", threeCredentials}});
     const std::vector<Fido::Credential> before = device.getCredentials(pin);
+    const std::uint64_t opens = fidotest::fidoOpens(0);
+    const std::uint64_t tokens = sim::counters(0).pinTokens;
 
     before[1].remove(pin);  // bob
+
+    EXPECT_EQ(fidotest::fidoOpens(0) - opens, 1u);
+    EXPECT_EQ(sim::counters(0).pinTokens - tokens, 1u);
 
     EXPECT_EQ(idsHeld(0), (std::vector<std::vector<unsigned char>>{bytes({0xA1, 0xA1}), bytes({0xC3, 0xC3, 0xC3})}));
     expectAllClosed();
