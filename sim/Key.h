@@ -62,8 +62,8 @@ struct Counters {
     std::map<std::string, std::uint64_t> ctap2;        // CTAP2 commands by name ("authenticatorGetInfo", ...)
     std::map<std::string, std::uint64_t> subcommands;  // "clientPIN.getPINRetries", "credentialManagement.deleteCredential", ...
     std::uint64_t pinTokens = 0;                       // PIN tokens handed out
-    std::map<Opener, std::uint64_t> opens;             // successful opens
-    std::map<Opener, std::uint32_t> openNow;           // handles open at this moment
+    std::map<Opener, std::uint64_t> opens{{Opener::Fido, 0}, {Opener::Hidapi, 0}};    // successful opens
+    std::map<Opener, std::uint32_t> openNow{{Opener::Fido, 0}, {Opener::Hidapi, 0}};  // handles open at this moment
 };
 
 class Authenticator;

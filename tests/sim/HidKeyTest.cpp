@@ -166,6 +166,14 @@ TEST_F(HidKey, ReadTimeOutsMoveTheVirtualClockInsteadOfWaiting) {
     EXPECT_EQ(answer.cmd, 0xBF);
     EXPECT_EQ(answer.data, (std::vector<unsigned char>{0x0B}));
     hid_close(dev);
+
+    // A delayed answer moves the virtual clock by the delay (and sleeps for it).
+    sim::loadScenario(R"({ "keys": [ { "faults": { "replyDelayMs": 3 } } ] })");
+    dev = hid_open_path("sim:0");
+    const uint64_t before = sim::virtualTimeMs();
+    EXPECT_NE(allocateChannel(dev), 0u);
+    EXPECT_EQ(sim::virtualTimeMs() - before, 3u);
+    hid_close(dev);
 }
 
 TEST_F(HidKey, CredentialManagementRefusesRequestsWithoutAValidPinUvAuthParam) {
