@@ -28,7 +28,7 @@ test-unit: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 test-asan: build-asan
-	cd $(ASAN) && ctest --output-on-failure -j $(JOBS) -LE 'slow|vm|package'
+	cd $(ASAN) && ctest --output-on-failure -j $(JOBS) -LE 'slow|vm|package|valgrind'
 
 test: test-unit test-asan
 
