@@ -1,5 +1,6 @@
 #include "sim/Cbor.h"
 
+#include <cstdlib>
 #include <new>
 
 namespace sim::cbor {
