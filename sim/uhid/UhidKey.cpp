@@ -45,8 +45,9 @@ void UhidKey::serviceEvents() {
     }
 }
 
-// The kernel reports the first open of the device and the last close; nested opens (the program's
-// vendor channel beside its libfido2 handle) are not seen, so they are not counted either.
+// The kernel reports the first open of the device and the last close, from any client: libfido2's
+// enumeration, which opens each node to read its report descriptor, counts as an open; a nested open
+// (the program's vendor channel beside its libfido2 handle) is not seen, so it is not counted.
 void UhidKey::opened() {
     if (handle >= 0) return;
     handle = key.open(Opener::Other, [this](const std::uint8_t* report) { device.sendInput(report, kFidoReportSize); });
