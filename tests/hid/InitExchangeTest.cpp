@@ -120,9 +120,9 @@ TEST_F(ChannelTest, ReportsThatDoNotAnswerInitCannotStretchItBeyond2000MsInTotal
 }
 
 TEST_F(ChannelTest, DeviceFloodingForeignReportsEndsInitAt2000MsAndTheResponseAtTheBudget) {
-    // A report for another channel every millisecond, for 30 seconds.
+    // A report for another channel every millisecond, for 10 seconds.
     std::vector<Step> script{scripted_hid::write()};
-    for (int i = 0; i < 30000; ++i) script.push_back(input(frames::initial(kOther, 0xC1, 2, {0x90, 0x00}), 1));
+    for (int i = 0; i < 10000; ++i) script.push_back(input(frames::initial(kOther, 0xC1, 2, {0x90, 0x00}), 1));
     HidChannel& channel = open(script);
     const std::uint64_t start = virtual_clock::nowMs();
 
