@@ -33,8 +33,4 @@ private:
     int handle = -1;
 };
 
-// Which client wrote an initialisation frame. The uhid device sees the reports of all hidraw
-// descriptors alike; the program's vendor channel pads its frames with 0xEE, libfido2 with zeros.
-Opener senderOf(const std::uint8_t* report64);
-
 }  // namespace sim::uhid
