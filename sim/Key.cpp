@@ -164,7 +164,11 @@ void Key::receive(const std::uint8_t* report, Opener from) {
             return;
         }
     }
-    if ((cid == kBroadcast && cmd != kInit) || (cid != kBroadcast && channels.count(cid) == 0)) {
+    // A key that ignores INIT on its vendor interface serves that interface
+    // without channel allocation: vendor requests on the broadcast channel.
+    const bool vendorOnBroadcast = cmd == kVendor && from == Opener::Hidapi && settings.faults.ignoreVendorInit;
+    if ((cid == kBroadcast && cmd != kInit && !vendorOnBroadcast) ||
+        (cid != kBroadcast && channels.count(cid) == 0)) {
         sendError(cid, kErrInvalidChannel);
         return;
     }

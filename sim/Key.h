@@ -29,7 +29,8 @@ struct StoredCredential {
 // Deliberate misbehaviour, as named in a scenario's "faults".
 struct Faults {
     std::optional<std::uint16_t> serialStatusWord;  // the serial APDU answers only this status word
-    bool ignoreVendorInit = false;                  // INIT sent through a hidapi handle gets no answer
+    bool ignoreVendorInit = false;                  // INIT through hidapi gets no answer; vendor requests
+                                                    // are served on the broadcast channel instead
     std::optional<std::uint64_t> unplugAfterOpens;  // gone after this many successful opens
     bool userActionTimeout = false;                 // credential management answers USER_ACTION_TIMEOUT
     std::uint32_t keepAlives = 0;                   // KEEPALIVE frames before each CBOR answer

@@ -69,18 +69,15 @@ TEST_F(Enumeration, SerialIsTheResponseReadBigEndian) {
 }
 
 // Without an INIT answer the vendor request goes out on the broadcast
-// channel, which the simulated key refuses with an ERROR frame (invalid
-// channel). A refusal is no transmit failure: the status word stays at its
-// preset 0.
-TEST_F(Enumeration, KeyIgnoringVendorInitRefusesTheBroadcastRequest) {
-    plug({key({{"faults", {{"ignoreVendorInit", true}}}})});
-    try {
-        FidoProvider::enumDevices();
-        ADD_FAILURE() << "no exception";
-    } catch (const Fido::HidException& e) {
-        EXPECT_STREQ(e.what(), "hidapi error: 0");
-    }
-    EXPECT_EQ(sim::counters(0).ctaphidErrors, 1u);
+// channel, where a key that ignores INIT on its vendor interface answers it.
+TEST_F(Enumeration, KeyIgnoringVendorInitStillYieldsItsSerial) {
+    plug({key({{"serial", "0001E240"}, {"faults", {{"ignoreVendorInit", true}}}})});
+
+    const std::vector<Fido::Device> devices = FidoProvider::enumDevices();
+
+    ASSERT_EQ(devices.size(), 1u);
+    EXPECT_EQ(devices[0].serialNumber, 123456u);
+    EXPECT_EQ(sim::counters(0).ctaphidErrors, 0u);
     expectAllClosed();
 }
 

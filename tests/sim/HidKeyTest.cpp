@@ -148,7 +148,7 @@ TEST_F(HidKey, SecondHandleOnTheSameKeySeesTheReportsOfTheFirstChannel) {
 }
 
 TEST_F(HidKey, ReadTimeOutsMoveTheVirtualClockInsteadOfWaiting) {
-    sim::loadScenario(R"({ "keys": [ { "faults": { "ignoreVendorInit": true } } ] })");
+    sim::loadScenario(R"({ "keys": [ { "serial": "0001E240", "faults": { "ignoreVendorInit": true } } ] })");
     hid_device* dev = hid_open_path("sim:0");
     ASSERT_NE(dev, nullptr);
     const uint64_t start = sim::virtualTimeMs();
@@ -160,11 +160,15 @@ TEST_F(HidKey, ReadTimeOutsMoveTheVirtualClockInsteadOfWaiting) {
     EXPECT_EQ(hid_read_timeout(dev, r.data(), r.size(), -1), 0);  // blocking: never hangs
     EXPECT_EQ(sim::virtualTimeMs() - start, 2000u);
 
-    // The request then goes out on the broadcast channel, which takes only INIT.
+    // The request then goes out on the broadcast channel, where this key
+    // serves its vendor interface without a channel of its own.
     send(dev, kBroadcast, 0xC1, kSerialApdu);
     const Message answer = receive(dev, kBroadcast);
-    EXPECT_EQ(answer.cmd, 0xBF);
-    EXPECT_EQ(answer.data, (std::vector<unsigned char>{0x0B}));
+    EXPECT_EQ(answer.cmd, 0xC1);
+    EXPECT_EQ(answer.data, (std::vector<unsigned char>{0x00, 0x01, 0xE2, 0x40, 0x90, 0x00}));
+    // Any other command on the broadcast channel is still refused.
+    send(dev, kBroadcast, 0x90, {0x04});
+    EXPECT_EQ(receive(dev, kBroadcast).cmd, 0xBF);
     hid_close(dev);
 
     // A delayed answer moves the virtual clock by the delay (and sleeps for it).
