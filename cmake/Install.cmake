@@ -54,15 +54,23 @@ install(FILES ${packaging_out}/man1/kelvoro-credman.1.gz
 install(FILES ${packaging_out}/${KELVORO_UDEV_RULE_NAME}
   DESTINATION ${KELVORO_UDEV_RULES_DIR} COMPONENT runtime)
 
+# Installing and packaging take what is built and build nothing themselves:
+# `make package` builds first, and the package tests run while other tests use
+# the build tree.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kelvoro-credman)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "list and delete credentials on KelvoroMFA FIDO2 security keys")
-set(CPACK_PACKAGE_DESCRIPTION
-  "kelvoro-credman is an interactive console program for owners of KelvoroMFA FIDO2 security keys. \
-It lists the keys plugged in over USB with name, firmware version, serial number and state, \
-asks for the PIN of the chosen key, lists the discoverable credentials stored on it and deletes \
-the one the user chooses. A udev rule lets the user logged in at the seat use the keys without root.")
+# Lines of at most 80 columns, as Debian's control files want them.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "kelvoro-credman is an interactive console program for owners of KelvoroMFA"
+  "FIDO2 security keys. It lists the keys plugged in over USB with name,"
+  "firmware version, serial number and state, asks for the PIN of the chosen"
+  "key, lists the discoverable credentials stored on it and deletes the one"
+  "the user chooses. A udev rule lets the user logged in at the seat use the"
+  "keys without root.")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY ${CPACK_PACKAGE_NAME})
 set(CPACK_PACKAGING_INSTALL_PREFIX ${KELVORO_PACKAGE_PREFIX})
 set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};${PROJECT_NAME};runtime;/")
