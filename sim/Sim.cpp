@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <malloc.h>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -80,6 +81,9 @@ void loadScenarioFile(const std::string& path) {
     text << in.rdbuf();
     const auto slash = path.find_last_of('/');
     install(parseScenario(text.str()), slash == std::string::npos ? "" : path.substr(0, slash == 0 ? 1 : slash));
+    // The text and the parsed tree are gone; hand their pages back, so the
+    // program's own memory is what a measurement of it sees.
+    malloc_trim(0);
 }
 
 void loadScenario(const std::string& json) { install(parseScenario(json), ""); }
