@@ -69,23 +69,22 @@ INSTANTIATE_TEST_SUITE_P(
                               ""}),
     [](const auto& info) { return caseName(info.param.behaviour); });
 
-TEST(SimulatedKey, KeyIgnoringInitGetsTheRequestOnBroadcastAfter2000MsAndRefusesThatChannel) {
+TEST(SimulatedKey, KeyIgnoringInitGetsTheRequestOnBroadcastAfter2000MsAndStillAnswers) {
     plugKey(R"({"ignoreVendorInit": true})");
     auto channel = hid::openDevice(sim::keyPath(0));
     ASSERT_NE(channel, nullptr);
     const std::uint64_t start = sim::virtualTimeMs();
-    std::string response = "untouched";
-    std::uint16_t statusWord = 0xBEEF;
+    std::string response;
+    std::uint16_t statusWord = 0;
 
     const std::int32_t result = channel->transact(kSerialApdu.data(), kSerialApdu.size(), response, &statusWord);
 
-    // CTAPHID allows only INIT on the broadcast channel: ERR_INVALID_CHANNEL.
-    EXPECT_EQ(result, -0x0B);
-    EXPECT_EQ(response, "untouched");
+    EXPECT_EQ(result, 0x9000);
+    EXPECT_EQ(response, std::string("\x00\x01\xE2\x40", 4));
     EXPECT_EQ(channel->channelId, 0xFFFFFFFFu);
     EXPECT_EQ(sim::virtualTimeMs() - start, 2000u);
-    EXPECT_EQ(sim::counters(0).reportsIn, 2u);
-    EXPECT_EQ(sim::counters(0).ctaphidErrors, 1u);
+    EXPECT_EQ(count(sim::counters(0).ctaphid, "INIT"), 0u);
+    EXPECT_EQ(count(sim::counters(0).ctaphid, "VENDOR_C1"), 1u);
 }
 
 TEST(SimulatedKey, SecondTransactionKeepsTheChannelTheKeyAssigned) {
