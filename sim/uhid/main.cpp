@@ -60,6 +60,7 @@ int serve(const std::string& scenarioPath) {
     constexpr auto kNodeWait = std::chrono::seconds(60);
     const sigset_t waitMask = installStopHandlers();
     const sim::Scenario scenario = sim::parseScenario(readFile(scenarioPath));
+    if (scenario.stats) std::cerr << "kelvoro-sim-uhid: the scenario's \"stats\" file is not written here\n";
 
     std::vector<std::unique_ptr<sim::uhid::UhidKey>> keys;
     for (std::size_t i = 0; i < scenario.keys.size(); ++i) {
