@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts that run inside the VM: plugs a scenario's simulated keys into the kernel with
 # kelvoro-sim-uhid and unplugs them again. Needs BUILD, the build folder with the programs.
 
