@@ -11,6 +11,7 @@
 #include <string>
 
 #include "sim/Glue.h"
+#include "sim/Scenario.h"
 
 struct hid_device_ {
     std::unique_ptr<sim::glue::Port> port;
@@ -35,16 +36,6 @@ char* copy(const std::string& text) {
     return out;
 }
 
-std::string serialText(const sim::Bytes& serial) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (auto b : serial) {
-        out += digits[b >> 4];
-        out += digits[b & 15];
-    }
-    return out;
-}
-
 hid_device_info* describe(const std::string& path, const sim::Key& key) {
     auto* info = static_cast<hid_device_info*>(std::calloc(1, sizeof(hid_device_info)));
     if (info == nullptr) return nullptr;
@@ -52,7 +43,7 @@ hid_device_info* describe(const std::string& path, const sim::Key& key) {
     info->path = copy(path);
     info->vendor_id = config.vendorId;
     info->product_id = config.productId;
-    info->serial_number = wideCopy(serialText(config.serial));
+    info->serial_number = wideCopy(sim::hexText(config.serial));
     info->release_number = 0x0100;
     info->manufacturer_string = wideCopy(config.manufacturer);
     info->product_string = wideCopy(config.product);
@@ -125,7 +116,7 @@ HID_API_EXPORT hid_device* HID_API_CALL hid_open(unsigned short vendor_id, unsig
         const sim::KeyConfig& config = entry.key->config();
         if (config.vendorId != vendor_id || config.productId != product_id) continue;
         if (serial_number != nullptr) {
-            const std::string serial = serialText(config.serial);
+            const std::string serial = sim::hexText(config.serial);
             std::wstring wide(serial.begin(), serial.end());
             if (wide != serial_number) continue;
         }
@@ -179,7 +170,7 @@ int HID_API_EXPORT_CALL hid_get_product_string(hid_device* dev, wchar_t* string,
 
 int HID_API_EXPORT_CALL hid_get_serial_number_string(hid_device* dev, wchar_t* string, size_t maxlen) {
     if (dev == nullptr) return -1;
-    return copyString(serialText(dev->port->key()->config().serial), string, maxlen);
+    return copyString(sim::hexText(dev->port->key()->config().serial), string, maxlen);
 }
 
 struct hid_device_info HID_API_EXPORT* HID_API_CALL hid_get_device_info(hid_device* dev) {

@@ -153,6 +153,16 @@ KeyConfig key(const Json& k, const std::string& where) {
 }
 }  // namespace
 
+std::string hexText(const Bytes& bytes) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (auto b : bytes) {
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+    return out;
+}
+
 Scenario parseScenario(const std::string& json) {
     Json root;
     try {

@@ -26,6 +26,9 @@
 
 namespace sim {
 
+// Bytes in the scenario's text form: upper-case hex, two digits a byte.
+std::string hexText(const Bytes& bytes);
+
 struct Scenario {
     std::vector<KeyConfig> keys;
     std::optional<std::string> stats;  // as written in the file
