@@ -1,10 +1,10 @@
 #pragma once
 // The states that work with the key's PIN: reading the credentials and
 // deleting the chosen one. Each turns the outcome into exactly one event.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "app/Events.h"
 #include "app/TracedState.h"
@@ -18,16 +18,19 @@ inline const char* const authBlocked =
     "beginning.";
 inline const char* const unknown = "Unknown error.";
 
-// Runs a PIN-protected key operation. A wrong PIN raises WrongPinEntered and
-// gives false; the other failures of the device layer set the message shown
-// on the failure screen. Anything else propagates.
+// Runs a PIN-protected key operation and raises exactly one event: the
+// operation's own on success, WrongPinEntered for a wrong PIN, or
+// AuthentificationFailed with the message for the other failures of the
+// device layer. Anything else propagates and raises nothing.
 template <class Machine, class Operation>
-bool run(Machine& machine, std::string& message, Operation&& operation) {
+void run(Machine& machine, Operation&& operation) {
+    std::optional<decltype(operation())> succeeded;
+    std::string message;
     try {
-        operation();
+        succeeded.emplace(operation());
     } catch (const Fido::PinInvalidException&) {
         machine.process_event(Event::WrongPinEntered{});
-        return false;
+        return;
     } catch (const Fido::PinBlockedException&) {
         message = blocked;
     } catch (const Fido::AuthBlockedException&) {
@@ -35,7 +38,11 @@ bool run(Machine& machine, std::string& message, Operation&& operation) {
     } catch (const Fido::Exception&) {
         message = unknown;
     }
-    return true;
+    if (succeeded) {
+        machine.process_event(std::move(*succeeded));
+    } else {
+        machine.process_event(Event::AuthentificationFailed{std::move(message)});
+    }
 }
 
 // The PIN as the key operations take it: a view of the event's own string.
@@ -50,17 +57,11 @@ struct GetCredentials_ : TracedState {
     template <class Machine>
     void on_entry(const Event::PinEntered& event, Machine& machine) {
         traceEntry();
-        std::string message;
-        std::vector<typename Provider::Credential> list;
         const auto& device = machine.activeDevice();
-        if (!PinOutcome::run(machine, message, [&] { list = device.getCredentials(PinOutcome::view(event)); })) {
-            return;
-        }
-        if (!message.empty()) {
-            machine.process_event(Event::AuthentificationFailed{std::move(message)});
-        } else {
-            machine.process_event(Event::SuccessfulCredEnumeration_<typename Provider::Credential>{std::move(list)});
-        }
+        PinOutcome::run(machine, [&] {
+            using Credentials = Event::SuccessfulCredEnumeration_<typename Provider::Credential>;
+            return Credentials{device.getCredentials(PinOutcome::view(event))};
+        });
     }
 };
 
@@ -71,15 +72,10 @@ struct DeleteCredential_ : TracedState {
     template <class Machine>
     void on_entry(const Event::PinEntered& event, Machine& machine) {
         traceEntry();
-        std::string message;
         const auto& credential = machine.activeCredential();
-        if (!PinOutcome::run(machine, message, [&] { credential.remove(PinOutcome::view(event)); })) {
-            return;
-        }
-        if (!message.empty()) {
-            machine.process_event(Event::AuthentificationFailed{std::move(message)});
-        } else {
-            machine.process_event(Event::SuccessfulCredDeletion{});
-        }
+        PinOutcome::run(machine, [&] {
+            credential.remove(PinOutcome::view(event));
+            return Event::SuccessfulCredDeletion{};
+        });
     }
 };
