@@ -1,12 +1,12 @@
 #pragma once
 // The events of the application state machine. Every event is a copyable
 // value: the machine copies an event into its queue when it is raised during
-// a transition.
+// a transition. PinEntered's copies each overwrite the PIN when they go away.
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "ui/SecureString.h"
+#include "secret/SecureString.h"
 
 namespace Event {
 

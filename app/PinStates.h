@@ -46,7 +46,7 @@ void run(Machine& machine, Operation&& operation) {
 }
 
 // The PIN as the key operations take it: a view of the event's own string.
-inline std::string_view view(const Event::PinEntered& event) { return {event.pin.data(), event.pin.size()}; }
+inline std::string_view view(const Event::PinEntered& event) { return event.pin.view(); }
 
 }  // namespace PinOutcome
 

@@ -1,26 +1,19 @@
 #pragma once
-// The NUL-terminated copy of a PIN that one libfido2 call gets. It is made for
-// that call alone, as a temporary, and held in a SecureString, so its heap
-// block is overwritten on release; a PIN short enough for the string's inner
-// buffer is overwritten here before the string goes away.
-#include <cstddef>
+// The NUL-terminated copy of a PIN that libfido2's calls get. It lives in a
+// SecureString, which overwrites it when the copy goes away.
+#include <string>
 #include <string_view>
 
-#include "ui/SecureString.h"
+#include "secret/SecureString.h"
 
 namespace Fido {
 
 class PinCopy {
 public:
-    explicit PinCopy(std::string_view pin) : text(pin.data(), pin.size()) {}
-    ~PinCopy() {
-        try {
-            fillRandom(text.data(), text.size());
-        } catch (...) {
-            volatile char* p = text.data();
-            for (std::size_t i = 0; i < text.size(); ++i) p[i] = 0;
-        }
-    }
+    // A PIN with a NUL byte in it would reach the key cut short at that byte
+    // and cost an attempt for a PIN nobody typed; it is refused as libfido2
+    // refuses an invalid PIN, without a word sent to the key.
+    PinCopy(std::string_view pin, const std::string& operation);
     PinCopy(const PinCopy&) = delete;
     PinCopy& operator=(const PinCopy&) = delete;
 

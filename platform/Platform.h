@@ -1,6 +1,7 @@
 #pragma once
 // The few operating-system services the program needs, one implementation per
 // platform: platform/linux (built and tested) and platform/windows.
+#include <cstddef>
 #include <cstdint>
 
 namespace platform {
@@ -18,5 +19,17 @@ std::uint32_t currentThreadId();
 // when standard input is not a console (a pipe or a file). While echo is off,
 // a terminating signal first switches it on again.
 void setInputEcho(bool on);
+
+// Keeps the process's memory from being copied out: no core file, and no
+// debugger of the same user can attach or read it. Called first thing.
+void protectProcessMemory();
+
+// The size of a page of memory.
+std::size_t pageSize();
+
+// Keeps the page that starts at `page` in memory, never written to swap.
+// Returns false where the system does not allow it (limits, rights).
+bool lockPage(const void* page);
+void unlockPage(const void* page);
 
 }  // namespace platform

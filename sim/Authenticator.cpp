@@ -185,7 +185,7 @@ Bytes Authenticator::getInfo() const {
     options.add("rk", cbor::boolean(true))
         .add("up", cbor::boolean(true))
         .add("credMgmt", cbor::boolean(true))
-        .add("clientPin", cbor::boolean(config.pin.has_value()))
+        .add("clientPin", cbor::boolean(config.pinHash.has_value()))
         .add("pinUvAuthToken", cbor::boolean(true));
 
     std::vector<cbor::Item> protocols;
@@ -280,7 +280,7 @@ Bytes Authenticator::pinToken(const cbor_item_t* params, bool withPermissions) {
         return status(kInvalidParameter);
     }
 
-    if (!config.pin) return status(kPinNotSet);
+    if (!config.pinHash) return status(kPinNotSet);
     if (retries == 0) return status(kPinBlocked);
     if (wrongInARow >= kWrongPinsUntilPowerCycle) return status(kPinAuthBlocked);
 
@@ -292,8 +292,7 @@ Bytes Authenticator::pinToken(const cbor_item_t* params, bool withPermissions) {
 
     --retries;
     const auto pinHash = protocol->decrypt(*secret, *pinHashEnc);
-    const auto* pin = reinterpret_cast<const std::uint8_t*>(config.pin->data());
-    const Bytes expected = sha256(pin, config.pin->size());
+    const Bytes& expected = *config.pinHash;
     if (!pinHash || pinHash->size() != 16 || CRYPTO_memcmp(pinHash->data(), expected.data(), 16) != 0) {
         agreementKeys[protocol->version - 1].emplace();  // regenerate
         ++wrongInARow;

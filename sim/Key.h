@@ -45,7 +45,7 @@ struct KeyConfig {
     Bytes serial;                                  // answered to the serial APDU
     std::optional<std::uint64_t> firmwareVersion;  // getInfo 0x0E; none: omitted
     bool fido2 = true;                             // false: a U2F-only key
-    std::optional<std::string> pin;                // none: no PIN set
+    std::optional<Bytes> pinHash;                  // LEFT(SHA-256(PIN), 16), all a key keeps of its PIN; none: no PIN set
     std::uint32_t pinRetries = 8;
     std::vector<int> pinProtocols{2, 1};
     std::vector<StoredCredential> credentials;

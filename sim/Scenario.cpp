@@ -5,6 +5,9 @@
 #include <cctype>
 #include <initializer_list>
 #include <stdexcept>
+#include <utility>
+
+#include "sim/PinProtocol.h"
 
 namespace sim {
 
@@ -116,7 +119,7 @@ Faults faults(const Json& f, const std::string& where) {
 KeyConfig key(const Json& k, const std::string& where) {
     onlyFields(k, where,
                {"vendorId", "productId", "manufacturer", "product", "serial", "firmwareVersion", "fido2", "pin",
-                "pinRetries", "pinProtocols", "credentials", "faults"});
+                "pinHash", "pinRetries", "pinProtocols", "credentials", "faults"});
     KeyConfig out;
     if (k.contains("vendorId")) out.vendorId = static_cast<std::uint16_t>(number(k["vendorId"], where + ".vendorId", 0xFFFF));
     if (k.contains("productId"))
@@ -128,7 +131,19 @@ KeyConfig key(const Json& k, const std::string& where) {
     if (k.contains("firmwareVersion") && !k["firmwareVersion"].is_null())
         out.firmwareVersion = number(k["firmwareVersion"], where + ".firmwareVersion", INT64_MAX);
     if (k.contains("fido2")) out.fido2 = flag(k["fido2"], where + ".fido2");
-    if (k.contains("pin") && !k["pin"].is_null()) out.pin = text(k["pin"], where + ".pin");
+    // The key keeps what a real key keeps of its PIN: LEFT(SHA-256(PIN), 16).
+    const bool pinGiven = k.contains("pin") && !k["pin"].is_null();
+    if (pinGiven) {
+        const std::string pin = text(k["pin"], where + ".pin");
+        Bytes hash = sha256(reinterpret_cast<const std::uint8_t*>(pin.data()), pin.size());
+        hash.resize(16);
+        out.pinHash = std::move(hash);
+    }
+    if (k.contains("pinHash") && !k["pinHash"].is_null()) {
+        if (pinGiven) fail(where + ".pinHash", "a key has either \"pin\" or \"pinHash\"");
+        out.pinHash = hex(k["pinHash"], where + ".pinHash");
+        if (out.pinHash->size() != 16) fail(where + ".pinHash", "expected 16 bytes");
+    }
     if (k.contains("pinRetries"))
         out.pinRetries = static_cast<std::uint32_t>(number(k["pinRetries"], where + ".pinRetries", 255));
     if (k.contains("pinProtocols")) {

@@ -15,7 +15,9 @@
 //
 // Every field of a key may be left out: the defaults are those of KeyConfig
 // (no PIN, 8 retries, protocols [2, 1], no firmware version in getInfo, an
-// empty serial). "pin": null and "firmwareVersion": null mean none. Byte
+// empty serial). "pin": null and "firmwareVersion": null mean none. Instead of
+// "pin", "pinHash" gives LEFT(SHA-256(PIN), 16) in hex, all that the key keeps
+// of its PIN, so that the scenario's text need not hold the PIN. Byte
 // strings are hex; IDs are "0x" hex strings or numbers. A field name that is
 // not in the format is an error, so that a typo cannot pass unnoticed.
 #include <optional>

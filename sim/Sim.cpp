@@ -92,7 +92,7 @@ KeyState keyState(std::size_t index) {
     const Key& key = keyAt(index);
     KeyState state;
     state.plugged = key.present();
-    state.pinSet = key.config().pin.has_value();
+    state.pinSet = key.config().pinHash.has_value();
     state.pinRetries = key.pinRetries();
     state.consecutiveWrongPins = key.consecutiveWrongPins();
     state.credentials = key.credentials();

@@ -1,23 +1,16 @@
 #pragma once
 // The two PIN prompts. The PIN is read as one word with echo off and handed to
-// the machine in a PinEntered event; it is held only in SecureStrings.
+// the machine in a PinEntered event; it is held only in SecureStrings, each of
+// which overwrites it when it goes away.
 #include <istream>
 #include <limits>
 #include <locale>
 #include <string>
-#include <utility>
 
 #include "app/Events.h"
 #include "platform/Platform.h"
 #include "ui/Interaction.h"
-#include "ui/SecureString.h"
-
-// Overwrites the characters the string can hold without reallocating, its
-// internal buffer included, and leaves it empty.
-inline void wipeSecret(SecureString& secret) {
-    secret.assign(secret.capacity(), '\0');
-    secret.clear();
-}
+#include "secret/SecureString.h"
 
 // Formatted extraction of one word, appended straight into the secret rather
 // than through the stream's own string extraction, which stages the characters
@@ -56,7 +49,10 @@ inline void extractWord(std::istream& in, SecureString& word) {
 // Echo is switched on again afterwards, also when the read throws.
 template <class Interactor>
 SecureString readSecret() {
+    // Room for the longest PIN a key takes (63 bytes) from the start, so the
+    // characters go to a locked heap block, never through the inner buffer.
     SecureString secret;
+    secret.reserve(64);
     platform::setInputEcho(false);
     try {
         std::istream& in = Interactor::in();
@@ -65,7 +61,6 @@ SecureString readSecret() {
         in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
     } catch (...) {
         platform::setInputEcho(true);
-        wipeSecret(secret);
         throw;
     }
     platform::setInputEcho(true);
@@ -85,12 +80,9 @@ public:
     // The Enter key was not echoed, so the screen moves to the next line
     // itself. At the end of input the PIN is empty and raised all the same.
     void readInput() override {
-        SecureString pin = readSecret<Interactor>();
+        Event::PinEntered event{readSecret<Interactor>()};
         this->write("\n");
-        Event::PinEntered event{std::move(pin)};
-        wipeSecret(pin);
         this->machine.process_event(event);
-        wipeSecret(event.pin);
     }
 };
 

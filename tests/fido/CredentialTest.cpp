@@ -1,4 +1,5 @@
 // Listing a key's discoverable credentials and deleting one, with its PIN.
+#include <functional>
 #include <string>
 #include <typeindex>
 #include <typeinfo>
@@ -6,7 +7,7 @@
 
 #include "fido/Exception.h"
 #include "tests/fido/SimKeys.h"
-#include "ui/SecureString.h"
+#include "secret/SecureString.h"
 
 namespace {
 
@@ -197,6 +198,40 @@ TEST_F(Credentials, DeletionWithAWrongPinDeletesNothing) {
     EXPECT_EQ(sim::keyState(0).pinRetries, 7u);
     EXPECT_EQ(fidotest::count(sim::counters(0).subcommands, "credentialManagement.deleteCredential"),
               deletesBefore);
+    expectAllClosed();
+}
+
+// A PIN with a NUL byte would reach libfido2 cut short: "1234" and a NUL and
+// more is refused before the key hears of it, though the key's PIN is "1234".
+TEST_F(Credentials, PinWithNulByteIsRefusedWithoutCostingAnAttempt) {
+    const Fido::Device& device = only({{"credentials", threeCredentials}});
+    const std::vector<Fido::Credential> list = device.getCredentials(pin);
+    const std::uint64_t opens = fidotest::fidoOpens(0);
+    const sim::Counters before = sim::counters(0);
+    const std::string typed("1234\0" "5678", 9);
+    const SecureString nulPin(typed);
+    const struct {
+        const char* what;
+        std::function<void()> call;
+        const char* message;
+    } cases[] = {
+        {"listing", [&] { device.getCredentials(nulPin); }, "fido_credman_get_dev_rp: FIDO_ERR_INVALID_ARGUMENT"},
+        {"deletion", [&] { list[0].remove(nulPin); }, "fido_credman_del_dev_rk: FIDO_ERR_INVALID_ARGUMENT"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            c.call();
+            ADD_FAILURE() << "no exception";
+        } catch (const Fido::Exception& e) {
+            EXPECT_EQ(std::type_index(typeid(e)), std::type_index(typeid(Fido::Exception)));
+            EXPECT_STREQ(e.what(), c.message);
+        }
+    }
+    EXPECT_EQ(fidotest::fidoOpens(0), opens) << "the key was opened";
+    EXPECT_EQ(sim::counters(0).reportsIn, before.reportsIn) << "the key was sent something";
+    EXPECT_EQ(sim::keyState(0).pinRetries, 8u);
+    EXPECT_EQ(sim::keyState(0).credentials.size(), 3u);
     expectAllClosed();
 }
 

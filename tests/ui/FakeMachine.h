@@ -10,7 +10,7 @@
 #include "app/Events.h"
 #include "fido/DeviceStatus.h"
 #include "fido/Exception.h"
-#include "ui/SecureString.h"
+#include "secret/SecureString.h"
 
 struct FakeDevice {
     std::string productName;

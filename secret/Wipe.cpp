@@ -1,4 +1,4 @@
-#include "ui/SecureString.h"
+#include "secret/Wipe.h"
 
 #include <cstdint>
 #include <cstring>
@@ -42,4 +42,9 @@ void fillRandom(void* block, std::size_t size) {
         const std::uint64_t value = gen();
         std::memcpy(bytes + words * 8, &value, rest);
     }
+}
+
+void wipeBytes(void* block, std::size_t size) noexcept {
+    volatile unsigned char* bytes = static_cast<volatile unsigned char*>(block);
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = 0;
 }

@@ -1,0 +1,60 @@
+// Page locks for the PIN's storage. mlock does not count: one munlock undoes
+// any number of mlocks of a page. Blocks of the heap share pages, so each
+// page's users are counted here and the page is unlocked with its last user.
+#include <cstdint>
+#include <mutex>
+
+#include "platform/Platform.h"
+#include "secret/Wipe.h"
+
+namespace {
+
+struct LockedPage {
+    std::uintptr_t address = 0;  // 0: a free entry
+    std::uint32_t users = 0;
+};
+
+// A PIN needs a page or two at a time; beyond this many pages, blocks are
+// simply not locked.
+constexpr std::size_t kMaxLockedPages = 64;
+LockedPage lockedPages[kMaxLockedPages];
+std::mutex lockedPagesMutex;
+
+template <class Visit>
+void forEachPage(const void* block, std::size_t size, Visit visit) {
+    if (block == nullptr || size == 0) return;
+    const std::uintptr_t pageSize = platform::pageSize();
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(block);
+    const std::uintptr_t last = (start + size - 1) & ~(pageSize - 1);
+    for (std::uintptr_t page = start & ~(pageSize - 1); page <= last; page += pageSize) visit(page);
+}
+
+LockedPage* find(std::uintptr_t address) {
+    for (LockedPage& entry : lockedPages) {
+        if (entry.address == address) return &entry;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void lockPages(void* block, std::size_t size) noexcept {
+    const std::lock_guard<std::mutex> guard(lockedPagesMutex);
+    forEachPage(block, size, [](std::uintptr_t page) {
+        if (LockedPage* entry = find(page)) {
+            ++entry->users;
+        } else if (LockedPage* free = find(0)) {
+            if (platform::lockPage(reinterpret_cast<const void*>(page))) *free = {page, 1};
+        }
+    });
+}
+
+void unlockPages(void* block, std::size_t size) noexcept {
+    const std::lock_guard<std::mutex> guard(lockedPagesMutex);
+    forEachPage(block, size, [](std::uintptr_t page) {
+        LockedPage* entry = find(page);
+        if (entry == nullptr || --entry->users != 0) return;
+        platform::unlockPage(reinterpret_cast<const void*>(page));
+        *entry = {};
+    });
+}
