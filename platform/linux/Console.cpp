@@ -26,9 +26,6 @@ constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 constexpr int kHandled[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT};
 constexpr std::size_t kHandledCount = sizeof kHandled / sizeof kHandled[0];
 
-// The terminal settings at the prompt. Written while the handlers cannot run,
-// read by them.
-termios promptMode{};
 // Set while the PIN is being read; the handlers change the terminal only then.
 volatile sig_atomic_t atPrompt = 0;
 bool handlersInstalled = false;
@@ -65,10 +62,13 @@ bool ownsTerminal() {
     return foreground == -1 || foreground == getpgrp();
 }
 
-// Async-signal-safe: tcgetpgrp, getpgrp and tcsetattr only.
+// Only the echo flag is changed: what the shell or the user set while the
+// process was stopped stays. Async-signal-safe: tcgetpgrp, getpgrp, tcgetattr
+// and tcsetattr only.
 void setPromptEcho(bool on) {
     if (!atPrompt || !ownsTerminal()) return;
-    termios mode = promptMode;
+    termios mode{};
+    if (tcgetattr(STDIN_FILENO, &mode) != 0) return;
     if (on) {
         mode.c_lflag |= ECHO;
     } else {
@@ -158,7 +158,6 @@ void setInputEcho(bool on) {
         if (handlersInstalled) removeHandlers();
         sigprocmask(SIG_SETMASK, &before, nullptr);
     } else {
-        promptMode = mode;
         if (!handlersInstalled) installHandlers();
         atPrompt = 1;
         sigprocmask(SIG_SETMASK, &before, nullptr);

@@ -93,6 +93,10 @@ TEST_P(PinPromptJobStop, EchoesWhileStoppedAndReadsOnUnseenAfterFg) {
     ASSERT_TRUE(terminal.showsWithinPatience("Stopped")) << terminal.shown;
     ASSERT_TRUE(terminal.showsWithinPatience(kShellPrompt)) << terminal.shown;
     EXPECT_TRUE(terminal.echoes()) << "echo is off while the job is stopped";
+    // A setting the user changes meanwhile stays: only echo is switched.
+    ASSERT_NE(terminal.localModes() & ECHOCTL, 0U);
+    terminal.type("stty -echoctl\n");
+    ASSERT_TRUE(terminal.showsWithinPatience(kShellPrompt)) << terminal.shown;
 
     terminal.type("fg\n");
     ASSERT_TRUE(terminal.echoOffWithinPatience()) << "echo stays on after fg\n" << terminal.shown;
@@ -102,6 +106,7 @@ TEST_P(PinPromptJobStop, EchoesWhileStoppedAndReadsOnUnseenAfterFg) {
     ASSERT_TRUE(terminal.showsWithinPatience("[done]\r\n")) << terminal.shown;
     ASSERT_TRUE(terminal.showsWithinPatience(kShellPrompt)) << terminal.shown;
     expectPinNeverShown(terminal);
+    EXPECT_EQ(terminal.localModes() & ECHOCTL, 0U) << "stty -echoctl was undone";
 
     terminal.type("exit\n");
     const int status = terminal.endStatus();

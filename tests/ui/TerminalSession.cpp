@@ -95,11 +95,13 @@ bool TerminalSession::showsWithinPatience(const std::string& text) {
     return true;
 }
 
-bool TerminalSession::echoes() const {
+tcflag_t TerminalSession::localModes() const {
     termios mode{};
     tcgetattr(slave, &mode);
-    return (mode.c_lflag & ECHO) != 0;
+    return mode.c_lflag;
 }
+
+bool TerminalSession::echoes() const { return (localModes() & ECHO) != 0; }
 
 void TerminalSession::setEcho(bool on) const {
     termios mode{};

@@ -4,6 +4,7 @@
 // reads from the master side as a user's terminal would, and looks at the
 // terminal's settings through the slave side.
 #include <sys/types.h>
+#include <termios.h>
 
 #include <functional>
 #include <string>
@@ -37,6 +38,7 @@ public:
     // text found by the previous call.
     bool showsWithinPatience(const std::string& text);
 
+    tcflag_t localModes() const;  // c_lflag
     bool echoes() const;
     // Sets the terminal's echo from outside, as a shell does with its own settings.
     void setEcho(bool on) const;
