@@ -17,7 +17,9 @@ std::uint32_t currentThreadId();
 
 // Switches echo of typed characters on standard input off or on. Does nothing
 // when standard input is not a console (a pipe or a file). While echo is off,
-// a terminating signal first switches it on again.
+// a terminating signal first switches it on again; where the system has job
+// control, echo is on while the process is stopped, and off again before the
+// read goes on once it is continued. Signals that are ignored stay ignored.
 void setInputEcho(bool on);
 
 // Keeps the process's memory from being copied out: no core file, and no

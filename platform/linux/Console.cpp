@@ -1,5 +1,6 @@
 #include "platform/Platform.h"
 
+#include <cerrno>
 #include <csignal>
 #include <termios.h>
 #include <unistd.h>
@@ -8,60 +9,160 @@ namespace platform {
 
 namespace {
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// While echo is off, signals that would leave the user's terminal without echo
+// are caught, as OpenSSH's readpassphrase catches them:
+// - those whose default action ends the process: echo is switched on, then the
+//   signal is taken again with the action it had before;
+// - the job control stops (POSIX): echo is switched on before the process
+//   stops, and off again once it is continued;
+// - SIGCONT, which also ends a stop by SIGSTOP (not catchable): echo is
+//   switched off again before the read goes on.
+// Every handler is installed with SA_RESTART, so an interrupted read of
+// standard input is taken up again where it was: a stop neither ends the read
+// nor loses what was already read. A signal that is ignored when echo goes off
+// (SIGHUP under nohup, a stop ignored by the parent) is left ignored.
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+constexpr int kHandled[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT};
+constexpr std::size_t kHandledCount = sizeof kHandled / sizeof kHandled[0];
 
-// The terminal settings to put back if a signal ends the program while echo is
-// off. Written before the handlers are installed, read only by them.
-termios savedMode{};
-volatile sig_atomic_t echoIsOff = 0;
-struct sigaction previousActions[sizeof kSignals / sizeof kSignals[0]];
+// Set while the PIN is being read; the handlers change the terminal only then.
+volatile sig_atomic_t atPrompt = 0;
+bool handlersInstalled = false;
+bool caught[kHandledCount] = {};
+struct sigaction previousActions[kHandledCount];
+
+std::size_t indexOf(int sig) {
+    std::size_t i = 0;
+    while (i + 1 < kHandledCount && kHandled[i] != sig) ++i;
+    return i;
+}
+
+template <std::size_t N>
+bool isOneOf(int sig, const int (&signals)[N]) {
+    for (int s : signals) {
+        if (s == sig) return true;
+    }
+    return false;
+}
+
+sigset_t handledSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : kHandled) sigaddset(&set, sig);
+    return set;
+}
+
+// The terminal is this process's to change while its process group is in the
+// terminal's foreground, or when the terminal is not its controlling terminal
+// (no job control applies then). A job in the background leaves alone the
+// terminal that its shell owns.
+bool ownsTerminal() {
+    const pid_t foreground = tcgetpgrp(STDIN_FILENO);
+    return foreground == -1 || foreground == getpgrp();
+}
+
+// Only the echo flag is changed: what the shell or the user set while the
+// process was stopped stays. Async-signal-safe: tcgetpgrp, getpgrp, tcgetattr
+// and tcsetattr only.
+void setPromptEcho(bool on) {
+    if (!atPrompt || !ownsTerminal()) return;
+    termios mode{};
+    if (tcgetattr(STDIN_FILENO, &mode) != 0) return;
+    if (on) {
+        mode.c_lflag |= ECHO;
+    } else {
+        mode.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    }
+    tcsetattr(STDIN_FILENO, TCSANOW, &mode);
+}
 
 void restoreEchoAndReraise(int sig) {
-    if (echoIsOff) {
-        termios mode = savedMode;
-        mode.c_lflag |= ECHO;
-        tcsetattr(STDIN_FILENO, TCSANOW, &mode);
-        echoIsOff = 0;
-    }
-    // Take the signal's default effect now that the terminal is usable again.
-    signal(sig, SIG_DFL);
-    raise(sig);
+    const int savedErrno = errno;
+    setPromptEcho(true);
+    atPrompt = 0;
+    sigaction(sig, &previousActions[indexOf(sig)], nullptr);
+    raise(sig);  // taken when this handler returns and the signal is unblocked
+    errno = savedErrno;
 }
 
-void installRestoreHandlers() {
+void stopWithEchoOn(int sig) {
+    const int savedErrno = errno;
+    setPromptEcho(true);
+    struct sigaction ours{};
+    sigaction(sig, &previousActions[indexOf(sig)], &ours);
+    raise(sig);  // pending: the signal is blocked while its handler runs
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, sig);
+    sigset_t during;
+    sigprocmask(SIG_UNBLOCK, &only, &during);  // the process stops in here
+    sigprocmask(SIG_SETMASK, &during, nullptr);
+    sigaction(sig, &ours, nullptr);
+    // Continued. The SIGCONT handler does the same once this one returns,
+    // unless SIGCONT was ignored.
+    setPromptEcho(false);
+    errno = savedErrno;
+}
+
+void switchEchoOffAgain(int) {
+    const int savedErrno = errno;
+    setPromptEcho(false);
+    errno = savedErrno;
+}
+
+void installHandlers() {
     struct sigaction action{};
-    action.sa_handler = restoreEchoAndReraise;
-    sigemptyset(&action.sa_mask);
-    for (std::size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i) {
-        sigaction(kSignals[i], &action, &previousActions[i]);
+    action.sa_mask = handledSet();  // no handler interrupts another
+    action.sa_flags = SA_RESTART;
+    for (std::size_t i = 0; i < kHandledCount; ++i) {
+        const int sig = kHandled[i];
+        sigaction(sig, nullptr, &previousActions[i]);
+        caught[i] = (previousActions[i].sa_flags & SA_SIGINFO) != 0 || previousActions[i].sa_handler != SIG_IGN;
+        if (!caught[i]) continue;
+        if (isOneOf(sig, kEndingSignals)) {
+            action.sa_handler = restoreEchoAndReraise;
+        } else if (isOneOf(sig, kStopSignals)) {
+            action.sa_handler = stopWithEchoOn;
+        } else {
+            action.sa_handler = switchEchoOffAgain;
+        }
+        sigaction(sig, &action, nullptr);
     }
+    handlersInstalled = true;
 }
 
-void removeRestoreHandlers() {
-    for (std::size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i) {
-        sigaction(kSignals[i], &previousActions[i], nullptr);
+void removeHandlers() {
+    for (std::size_t i = 0; i < kHandledCount; ++i) {
+        if (caught[i]) sigaction(kHandled[i], &previousActions[i], nullptr);
     }
+    handlersInstalled = false;
 }
 
 }  // namespace
 
 void setInputEcho(bool on) {
     if (!isatty(STDIN_FILENO)) return;
+    const sigset_t handled = handledSet();
+    sigset_t before;
+    sigprocmask(SIG_BLOCK, &handled, &before);
     termios mode{};
-    if (tcgetattr(STDIN_FILENO, &mode) != 0) return;
+    if (tcgetattr(STDIN_FILENO, &mode) != 0) {
+        sigprocmask(SIG_SETMASK, &before, nullptr);
+        return;
+    }
     if (on) {
+        atPrompt = 0;
         mode.c_lflag |= ECHO;
         tcsetattr(STDIN_FILENO, TCSANOW, &mode);
-        if (echoIsOff) {
-            echoIsOff = 0;
-            removeRestoreHandlers();
-        }
+        if (handlersInstalled) removeHandlers();
+        sigprocmask(SIG_SETMASK, &before, nullptr);
     } else {
-        savedMode = mode;
-        if (!echoIsOff) {
-            installRestoreHandlers();
-            echoIsOff = 1;
-        }
+        if (!handlersInstalled) installHandlers();
+        atPrompt = 1;
+        sigprocmask(SIG_SETMASK, &before, nullptr);
+        // Not blocked here: in a background job this stops on SIGTTOU until
+        // the job is brought to the foreground.
         mode.c_lflag &= ~static_cast<tcflag_t>(ECHO);
         tcsetattr(STDIN_FILENO, TCSANOW, &mode);
     }
