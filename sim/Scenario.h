@@ -18,6 +18,12 @@
 // empty serial). "pin": null and "firmwareVersion": null mean none. Byte
 // strings are hex; IDs are "0x" hex strings or numbers. A field name that is
 // not in the format is an error, so that a typo cannot pass unnoticed.
+//
+// The names ("manufacturer", "product", "rpId", "userName", "displayName")
+// are JSON strings, which may hold any Unicode text, control characters
+// included ("\u001b", "\r", "\n"). For bytes that are not UTF-8, which a
+// JSON string cannot hold, a name may instead be {"hex": "..."}: its bytes as
+// they are, two hex digits a byte, e.g. "displayName": {"hex": "C328"}.
 #include <optional>
 #include <string>
 #include <vector>
