@@ -105,7 +105,9 @@ TEST(OutsideText, CanBeReadBackAndHoldsNoControl) {
             ASSERT_EQ(unescaped(shown), text) << bytesOf(text);
             for (unsigned char c : shown) ASSERT_TRUE(c >= 0x20 && c != 0x7F) << bytesOf(text);
             const auto c2 = shown.find('\xC2');
-            if (c2 != std::string::npos) ASSERT_GE(static_cast<unsigned char>(shown[c2 + 1]), 0xA0) << bytesOf(text);
+            if (c2 != std::string::npos) {
+                ASSERT_GE(static_cast<unsigned char>(shown[c2 + 1]), 0xA0) << bytesOf(text);
+            }
         }
     }
     EXPECT_EQ(unescaped(outsideText(R"(\x1B)")), R"(\x1B)");
