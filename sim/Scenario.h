@@ -23,7 +23,9 @@
 // are JSON strings, which may hold any Unicode text, control characters
 // included ("\u001b", "\r", "\n"). For bytes that are not UTF-8, which a
 // JSON string cannot hold, a name may instead be {"hex": "..."}: its bytes as
-// they are, two hex digits a byte, e.g. "displayName": {"hex": "C328"}.
+// they are, two hex digits a byte, e.g. "product": {"hex": "C328"}. (libfido2
+// refuses a CTAP reply whose text string is not UTF-8, so such an RP ID, user
+// name or display name makes the listing of the credentials fail.)
 #include <optional>
 #include <string>
 #include <vector>
