@@ -69,6 +69,16 @@ std::string text(const Json& value, const std::string& where) {
     return value.get<std::string>();
 }
 
+// A name as the key holds it: a JSON string, whose text is UTF-8, or
+// {"hex": "..."} for bytes that no JSON string can carry (invalid UTF-8).
+std::string name(const Json& value, const std::string& where) {
+    if (!value.is_object()) return text(value, where);
+    onlyFields(value, where, {"hex"});
+    if (!value.contains("hex")) fail(where, "hex missing");
+    const Bytes bytes = hex(value["hex"], where + ".hex");
+    return std::string(bytes.begin(), bytes.end());
+}
+
 bool flag(const Json& value, const std::string& where) {
     if (!value.is_boolean()) fail(where, "expected true or false");
     return value.get<bool>();
@@ -79,13 +89,13 @@ StoredCredential credential(const Json& c, const std::string& where) {
     StoredCredential out;
     if (!c.contains("rpId")) fail(where, "rpId missing");
     if (!c.contains("credentialId")) fail(where, "credentialId missing");
-    out.rpId = text(c["rpId"], where + ".rpId");
+    out.rpId = name(c["rpId"], where + ".rpId");
     out.credentialId = hex(c["credentialId"], where + ".credentialId");
     if (out.credentialId.empty()) fail(where + ".credentialId", "empty");
     if (c.contains("userId") && !c["userId"].is_null()) out.userId = hex(c["userId"], where + ".userId");
-    if (c.contains("userName") && !c["userName"].is_null()) out.userName = text(c["userName"], where + ".userName");
+    if (c.contains("userName") && !c["userName"].is_null()) out.userName = name(c["userName"], where + ".userName");
     if (c.contains("displayName") && !c["displayName"].is_null())
-        out.displayName = text(c["displayName"], where + ".displayName");
+        out.displayName = name(c["displayName"], where + ".displayName");
     return out;
 }
 
@@ -124,8 +134,8 @@ KeyConfig key(const Json& k, const std::string& where) {
     if (k.contains("vendorId")) out.vendorId = static_cast<std::uint16_t>(number(k["vendorId"], where + ".vendorId", 0xFFFF));
     if (k.contains("productId"))
         out.productId = static_cast<std::uint16_t>(number(k["productId"], where + ".productId", 0xFFFF));
-    if (k.contains("manufacturer")) out.manufacturer = text(k["manufacturer"], where + ".manufacturer");
-    if (k.contains("product")) out.product = text(k["product"], where + ".product");
+    if (k.contains("manufacturer")) out.manufacturer = name(k["manufacturer"], where + ".manufacturer");
+    if (k.contains("product")) out.product = name(k["product"], where + ".product");
     if (k.contains("serial")) out.serial = hex(k["serial"], where + ".serial");
     if (out.serial.size() > 255) fail(where + ".serial", "too long");
     if (k.contains("firmwareVersion") && !k["firmwareVersion"].is_null())

@@ -20,6 +20,14 @@
 // of its PIN, so that the scenario's text need not hold the PIN. Byte
 // strings are hex; IDs are "0x" hex strings or numbers. A field name that is
 // not in the format is an error, so that a typo cannot pass unnoticed.
+//
+// The names ("manufacturer", "product", "rpId", "userName", "displayName")
+// are JSON strings, which may hold any Unicode text, control characters
+// included ("\u001b", "\r", "\n"). For bytes that are not UTF-8, which a
+// JSON string cannot hold, a name may instead be {"hex": "..."}: its bytes as
+// they are, two hex digits a byte, e.g. "product": {"hex": "C328"}. (libfido2
+// refuses a CTAP reply whose text string is not UTF-8, so such an RP ID, user
+// name or display name makes the listing of the credentials fail.)
 #include <optional>
 #include <string>
 #include <vector>

@@ -1,6 +1,7 @@
 #pragma once
 // Base of every screen that ends in a menu: it registers the screen's entries,
 // prints the screen and runs the prompt loop until one entry accepts a line.
+#include <cstddef>
 #include <string>
 
 #include "app/Events.h"
@@ -27,15 +28,18 @@ public:
         readInput();
     }
 
+    // The longest line the prompt accepts; a longer one is a wrong command.
+    static constexpr std::size_t kMaxLineLength = 9;
+
     // The prompt loop. At the end of input it moves to a new line and returns
     // without raising anything, so the dialogue ends.
     void readInput() override {
         std::istream& in = Interactor::in();
         for (;;) {
             this->write("Enter: ");
-            char buffer[10];
-            if (!readLine(in, buffer, sizeof buffer)) {
-                if (buffer[0] != '\0') {
+            std::string line;
+            if (!readLine(in, line, kMaxLineLength)) {
+                if (!line.empty()) {
                     this->write("A wrong command entered.\n");
                 } else if (!in.good()) {
                     this->write("\n");
@@ -43,7 +47,8 @@ public:
                 }
                 continue;
             }
-            const std::string line(buffer);
+            // The whole line is offered, NUL bytes included: no key or number
+            // holds one, so such a line is a wrong command.
             if (this->parsers.parse(line)) {
                 this->write("\n");
                 return;

@@ -7,8 +7,10 @@
 #include "app/Events.h"
 #include "ui/CmdEnterInteraction.h"
 #include "ui/CredentialIdText.h"
+#include "ui/OutsideText.h"
 
-// Numbered credential lines; the ID in its short or full form.
+// Numbered credential lines; the ID in its short or full form. The names
+// were chosen by websites and are printed through outsideText.
 template <class Machine, class Interactor>
 class CredentialListInteraction : public CmdEnterInteraction<Machine, Interactor> {
 public:
@@ -26,8 +28,10 @@ protected:
             const auto& credential = credentials[i];
             const std::string id = shortIds ? shortCredentialId(credential.credentialId)
                                             : fullCredentialId(credential.credentialId);
-            const std::string text = "RP ID: " + credential.rpId + "; Username: " + credential.userName +
-                                     "; Display Name: " + credential.displayName + "; Credential ID: " + id;
+            const std::string text = "RP ID: " + outsideText(credential.rpId) +
+                                     "; Username: " + outsideText(credential.userName) +
+                                     "; Display Name: " + outsideText(credential.displayName) +
+                                     "; Credential ID: " + id;
             this->parsers.addItem(Event::ItemSelected{i}, std::to_string(i + 1), text);
         }
     }

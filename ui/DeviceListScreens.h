@@ -8,9 +8,11 @@
 #include "ui/CmdEnterInteraction.h"
 #include "ui/DeviceStatusText.h"
 #include "ui/Interaction.h"
+#include "ui/OutsideText.h"
 
 // One numbered line per key with its name, firmware version, serial number and
 // current status; the status of every key is read before anything is printed.
+// The name is the key's own USB product string, printed through outsideText.
 template <class Machine, class Interactor>
 class DeviceSelectionInteraction : public CmdEnterInteraction<Machine, Interactor> {
 public:
@@ -26,7 +28,7 @@ protected:
         const auto& devices = this->machine.devices.value();
         for (std::size_t i = 0; i < devices.size(); ++i) {
             const auto& device = devices[i];
-            const std::string text = "Name: " + device.productName +
+            const std::string text = "Name: " + outsideText(device.productName) +
                                      "; Firmware version: " + std::to_string(device.firmwareVersion) +
                                      "; Serial number: " + std::to_string(device.serialNumber) + "; " +
                                      deviceStatusText(device.checkStatus());

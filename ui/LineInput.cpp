@@ -2,19 +2,24 @@
 
 #include <limits>
 
-bool readLine(std::istream& in, char* buffer, std::size_t size) {
-    if (size == 0) return false;
-    buffer[0] = '\0';
-    in.getline(buffer, static_cast<std::streamsize>(size));
-    if (in.fail()) {
-        in.clear();
-        in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-        return false;
+bool readLine(std::istream& in, std::string& line, std::size_t maxLength) {
+    using Traits = std::istream::traits_type;
+    line.clear();
+    for (;;) {
+        const Traits::int_type next = in.get();
+        if (Traits::eq_int_type(next, Traits::eof())) {
+            // A last line without its newline still counts as a line.
+            in.clear(in.rdstate() & ~std::ios::failbit);
+            return !line.empty();
+        }
+        const char c = Traits::to_char_type(next);
+        if (c == '\n') return !line.empty();
+        if (line.size() == maxLength) {
+            in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+            return false;
+        }
+        line.push_back(c);
     }
-    // Only the newline was extracted. A single character ended by the end of
-    // input instead of a newline is a line of its own.
-    if (in.gcount() == 1 && buffer[0] == '\0') return false;
-    return true;
 }
 
 bool isNumber(const std::string& text) {

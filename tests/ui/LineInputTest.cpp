@@ -19,14 +19,23 @@ TEST(IsNumber, AcceptsOnlyNonEmptyDigitStrings) {
     for (const auto& c : cases) EXPECT_EQ(isNumber(c.text), c.number) << '"' << c.text << '"';
 }
 
+using namespace std::string_literals;
+
 struct LineCase {
-    const char* input;
+    std::string input;
     bool accepted;
-    const char* buffer;      // what the buffer of 10 holds afterwards
-    const char* unread;      // the input left for the next read
+    std::string line;    // what the line holds afterwards
+    std::string unread;  // the input left for the next read
 };
 
-TEST(ReadLine, AcceptsAtMostNineCharactersAndResumesOnTheNextLine) {
+// Shows a NUL byte as \0, so that a failing case can be read.
+std::string visible(const std::string& text) {
+    std::string out;
+    for (char c : text) out += c == '\0' ? "\\0"s : std::string(1, c);
+    return out;
+}
+
+TEST(ReadLine, AcceptsAtMostNineBytesAndResumesOnTheNextLine) {
     const LineCase cases[] = {
         {"e\nnext\n", true, "e", "next\n"},
         {"123456789\nnext\n", true, "123456789", "next\n"},
@@ -39,13 +48,21 @@ TEST(ReadLine, AcceptsAtMostNineCharactersAndResumesOnTheNextLine) {
         {"123456789", true, "123456789", ""},
         {"1234567890", false, "123456789", ""},
         {"", false, "", ""},
+        // A NUL byte is kept like any other byte; it neither ends nor
+        // shortens the line.
+        {"e\0junk\nnext\n"s, true, "e\0junk"s, "next\n"},
+        {"\0e\n"s, true, "\0e"s, ""},
+        {"e\0\n"s, true, "e\0"s, ""},
+        {"\0\n\n"s, true, "\0"s, "\n"},
+        {"12345678\0\n"s, true, "12345678\0"s, ""},
+        {"123456789\0\nnext\n"s, false, "123456789", "next\n"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "input \"" << c.input << '"');
+        SCOPED_TRACE(::testing::Message() << "input \"" << visible(c.input) << '"');
         std::istringstream in(c.input);
-        char buffer[10] = "xxxxxxxxx";
-        EXPECT_EQ(readLine(in, buffer, sizeof buffer), c.accepted);
-        EXPECT_STREQ(buffer, c.buffer);
+        std::string line = "stale";
+        EXPECT_EQ(readLine(in, line, 9), c.accepted);
+        EXPECT_EQ(visible(line), visible(c.line));
         std::string unread;
         std::getline(in, unread, '\0');
         EXPECT_EQ(unread, c.unread);
@@ -54,11 +71,11 @@ TEST(ReadLine, AcceptsAtMostNineCharactersAndResumesOnTheNextLine) {
 
 TEST(ReadLine, ReportsEndOfInputOnEveryLaterRead) {
     std::istringstream in("e\n");
-    char buffer[10];
-    ASSERT_TRUE(readLine(in, buffer, sizeof buffer));
+    std::string line;
+    ASSERT_TRUE(readLine(in, line, 9));
     for (int i = 0; i < 3; ++i) {
-        EXPECT_FALSE(readLine(in, buffer, sizeof buffer));
-        EXPECT_STREQ(buffer, "");
+        EXPECT_FALSE(readLine(in, line, 9));
+        EXPECT_EQ(line, "");
         EXPECT_TRUE(in.eof());
     }
 }

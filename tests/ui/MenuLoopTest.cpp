@@ -34,10 +34,12 @@ protected:
     void onInvalidNumber() override { this->write("<no such item>\n"); }
 };
 
+using namespace std::string_literals;
+
 struct MenuCase {
     const char* name;
     int items;
-    const char* input;
+    std::string input;
     const char* output;  // what follows the menu
     std::vector<std::string> events;
     const char* unread;
@@ -67,6 +69,13 @@ const MenuCase kCases[] = {
     {"end of input after wrong lines", 0, "x\n\n", "Enter: A wrong command entered.\n\nEnter: Enter: \n", {}, ""},
     {"end of input inside a long line", 0, "abcdefghijk", "Enter: A wrong command entered.\nEnter: \n", {}, ""},
     {"last line without line end", 0, "e", "Enter: \n", {"Exit"}, ""},
+    // A NUL byte belongs to the line: it never cuts a command or a number short.
+    {"NUL at the start", 0, "\0e\ne\n"s, "Enter: A wrong command entered.\n\nEnter: \n", {"Exit"}, ""},
+    {"NUL in the middle", 0, "e\0junk\nu\n"s, "Enter: A wrong command entered.\n\nEnter: \n", {"Back"}, ""},
+    {"NUL at the end", 0, "e\0\ne\n"s, "Enter: A wrong command entered.\n\nEnter: \n", {"Exit"}, ""},
+    {"NUL alone", 0, "\0\ne\n"s, "Enter: A wrong command entered.\n\nEnter: \n", {"Exit"}, ""},
+    {"number with NUL", 11, "1\0\n1\0001\ne\n"s,
+     "Enter: A wrong command entered.\n\nEnter: A wrong command entered.\n\nEnter: \n", {"Exit"}, ""},
 };
 
 void PrintTo(const MenuCase& c, std::ostream* out) { *out << c.name; }

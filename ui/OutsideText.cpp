@@ -1,0 +1,72 @@
+#include "ui/OutsideText.h"
+
+#include <cstddef>
+
+namespace {
+
+bool isContinuation(unsigned char byte) { return byte >= 0x80 && byte <= 0xBF; }
+
+// The length of the valid UTF-8 sequence at the start of text, or 0 when the
+// first byte does not begin one. The ranges of the second byte are those of
+// RFC 3629, section 4: they exclude overlong forms (E0 80-9F, F0 80-8F),
+// surrogates (ED A0-BF) and code points above U+10FFFF (F4 90-BF, F5-FF).
+std::size_t sequenceLength(std::string_view text) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    if (lead <= 0x7F) return 1;
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return 0;  // a continuation byte, C0, C1 or F5 to FF
+    }
+    if (text.size() < length) return 0;
+    if (byte(1) < low || byte(1) > high) return 0;
+    for (std::size_t i = 2; i < length; ++i) {
+        if (!isContinuation(byte(i))) return 0;
+    }
+    return length;
+}
+
+void appendEscaped(std::string& out, unsigned char byte) {
+    static const char digits[] = "0123456789ABCDEF";
+    out += "\\x";
+    out += digits[byte >> 4];
+    out += digits[byte & 0x0F];
+}
+
+}  // namespace
+
+std::string outsideText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t length = sequenceLength(text.substr(i));
+        const bool escapedByte = lead < 0x20 || lead == 0x7F || lead == '\\';
+        const bool c1Control = length == 2 && lead == 0xC2 && static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+        if (length == 0 || escapedByte) {
+            appendEscaped(out, lead);
+            ++i;
+        } else if (c1Control) {
+            appendEscaped(out, lead);
+            appendEscaped(out, static_cast<unsigned char>(text[i + 1]));
+            i += 2;
+        } else {
+            out.append(text.substr(i, length));
+            i += length;
+        }
+    }
+    return out;
+}

@@ -1,0 +1,15 @@
+#pragma once
+// Text that a key or a website chose (product name, RP ID, user and display
+// names), made safe to print on a terminal.
+#include <string>
+#include <string_view>
+
+// Returns the text with every byte that could drive the terminal or that is
+// not part of valid UTF-8 (RFC 3629) written as "\xHH", two upper-case hex
+// digits: the C0 controls 0x00 to 0x1F, DEL 0x7F, both bytes of each C1
+// control U+0080 to U+009F (C2 80 to C2 9F), and each byte of an overlong
+// form, a surrogate, a code point above U+10FFFF or a truncated sequence. A
+// backslash becomes "\x5C", so that every backslash printed starts an escape
+// and a literal "\x1B" in the text cannot pass for an escaped ESC. All other
+// text, non-Latin UTF-8 included, is returned unchanged.
+std::string outsideText(std::string_view text);
