@@ -54,7 +54,7 @@ std::string outsideText(std::string_view text) {
     while (i < text.size()) {
         const auto lead = static_cast<unsigned char>(text[i]);
         const std::size_t length = sequenceLength(text.substr(i));
-        const bool escapedByte = lead < 0x20 || lead == 0x7F || lead == '\\';
+        const bool escapedByte = lead < 0x20 || lead == 0x7F;
         const bool c1Control = length == 2 && lead == 0xC2 && static_cast<unsigned char>(text[i + 1]) <= 0x9F;
         if (length == 0 || escapedByte) {
             appendEscaped(out, lead);

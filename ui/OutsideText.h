@@ -8,8 +8,6 @@
 // not part of valid UTF-8 (RFC 3629) written as "\xHH", two upper-case hex
 // digits: the C0 controls 0x00 to 0x1F, DEL 0x7F, both bytes of each C1
 // control U+0080 to U+009F (C2 80 to C2 9F), and each byte of an overlong
-// form, a surrogate, a code point above U+10FFFF or a truncated sequence. A
-// backslash becomes "\x5C", so that every backslash printed starts an escape
-// and a literal "\x1B" in the text cannot pass for an escaped ESC. All other
-// text, non-Latin UTF-8 included, is returned unchanged.
+// form, a surrogate, a code point above U+10FFFF or a truncated sequence. All
+// other text, non-Latin UTF-8 included, is returned unchanged.
 std::string outsideText(std::string_view text);
