@@ -44,15 +44,39 @@ add_custom_command(OUTPUT ${packaging_out}/man1/kelvoro-credman.1.gz
   VERBATIM)
 add_custom_target(kelvoro-credman-manpage ALL DEPENDS ${packaging_out}/man1/kelvoro-credman.1.gz)
 
+# The changelog, in Debian's format, is installed compressed as Debian policy
+# wants it (12.7): changelog.gz, the name of a native package's changelog. Its
+# newest entry names the version being built.
+set(changelog ${PROJECT_SOURCE_DIR}/packaging/changelog)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${changelog})
+file(STRINGS ${changelog} changelog_top LIMIT_COUNT 1)
+if(NOT changelog_top MATCHES "^${PROJECT_NAME} \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "packaging/changelog: the newest entry (\"${changelog_top}\") is not "
+    "version ${PROJECT_VERSION}: add an entry for it")
+endif()
+add_custom_command(OUTPUT ${packaging_out}/doc/changelog.gz
+  COMMAND ${CMAKE_COMMAND} -E copy ${changelog} ${packaging_out}/doc/changelog
+  COMMAND ${KELVORO_GZIP} -9nf ${packaging_out}/doc/changelog
+  DEPENDS ${changelog}
+  VERBATIM)
+add_custom_target(kelvoro-credman-changelog ALL DEPENDS ${packaging_out}/doc/changelog.gz)
+
 # Everything a user installs is in the component "runtime"; the package takes
 # that component alone, so that nothing else installed by the build (tests,
 # simulated keys, libraries of dependencies) can slip into it.
 include(GNUInstallDirs)
+# Directories are made 0755 whatever the umask, as Debian wants them; with a
+# umask of 0002 they would be group-writable.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 install(TARGETS kelvoro-credman RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
 install(FILES ${packaging_out}/man1/kelvoro-credman.1.gz
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT runtime)
 install(FILES ${packaging_out}/${KELVORO_UDEV_RULE_NAME}
   DESTINATION ${KELVORO_UDEV_RULES_DIR} COMPONENT runtime)
+# The licence in Debian's machine-readable format, and the changelog.
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${packaging_out}/doc/changelog.gz
+  DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT runtime)
 
 # Installing and packaging take what is built and build nothing themselves:
 # `make package` builds first, and the package tests run while other tests use
