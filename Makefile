@@ -5,7 +5,7 @@ ASAN      ?= build-asan
 SCENARIO  ?= sim/scenarios/demo.json
 CMAKE_ARGS ?=
 
-.PHONY: deps build build-asan run demo test test-unit test-asan bench test-vm package clean
+.PHONY: deps build build-asan run demo test test-unit test-asan format format-check lint bench test-vm package clean
 
 deps:
 	@scripts/install-deps
@@ -30,7 +30,18 @@ test-unit: build
 test-asan: build-asan
 	cd $(ASAN) && ctest --output-on-failure -j $(JOBS) -LE 'slow|vm|package|valgrind'
 
-test: test-unit test-asan
+# The format check and clang-tidy are gates of their own: the code's shape, then its tests.
+test: format-check lint test-unit test-asan
+
+format: deps
+	@scripts/format
+
+format-check: deps
+	@scripts/format --check
+
+# clang-tidy over the product code, from the build's compile_commands.json.
+lint: build
+	@scripts/lint $(BUILD) -j $(JOBS)
 
 bench: build
 	@tests/bench/run-bench $(BUILD)

@@ -64,6 +64,8 @@ struct Application_
     using CredentialsRead = Event::SuccessfulCredEnumeration_<C>;
 
     // Rows are grouped by source state in the order of the state numbers.
+    // The table is aligned by hand, one row a line, so clang-format leaves it alone.
+    // clang-format off
     struct transition_table : boost::mpl::vector<
         //   Start                       Event                            Next                        Action                           Guard
         Row< EnumDevices,                DevicesFound,                    DeviceSelection,            StoreDevices,                    ListNotEmpty >,
@@ -107,6 +109,7 @@ struct Application_
         Row< DeleteCredentialReport,     Event::Back,                     EnumDevices                                                               >,
         Row< DeleteCredentialReport,     Event::Exit,                     Finish                                                                    >
     > {};
+    // clang-format on
 };
 
 // The back end over a front end: event queue on, standard exceptions caught.

@@ -12,7 +12,7 @@ std::string fullCredentialId(const std::vector<unsigned char>& id) {
 }
 
 std::string shortCredentialId(const std::vector<unsigned char>& id) {
-    const std::string full = fullCredentialId(id);
+    std::string full = fullCredentialId(id);
     if (id.size() < 2) return full;
     return full.substr(0, 3) + "..." + full.substr(full.size() - 3);
 }
