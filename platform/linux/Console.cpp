@@ -89,7 +89,7 @@ void restoreEchoAndReraise(int sig) {
 void stopWithEchoOn(int sig) {
     const int savedErrno = errno;
     setPromptEcho(true);
-    struct sigaction ours{};
+    struct sigaction ours = {};
     sigaction(sig, &previousActions[indexOf(sig)], &ours);
     raise(sig);  // pending: the signal is blocked while its handler runs
     sigset_t only;
@@ -112,7 +112,7 @@ void switchEchoOffAgain(int) {
 }
 
 void installHandlers() {
-    struct sigaction action{};
+    struct sigaction action = {};
     action.sa_mask = handledSet();  // no handler interrupts another
     action.sa_flags = SA_RESTART;
     for (std::size_t i = 0; i < kHandledCount; ++i) {
