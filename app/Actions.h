@@ -9,12 +9,16 @@
 
 struct ListNotEmpty {
     template <class Ev, class Machine, class Source, class Target>
-    bool operator()(const Ev& event, Machine&, Source&, Target&) const { return !event.list.empty(); }
+    bool operator()(const Ev& event, Machine&, Source&, Target&) const {
+        return !event.list.empty();
+    }
 };
 
 struct ListEmpty {
     template <class Ev, class Machine, class Source, class Target>
-    bool operator()(const Ev& event, Machine&, Source&, Target&) const { return event.list.empty(); }
+    bool operator()(const Ev& event, Machine&, Source&, Target&) const {
+        return event.list.empty();
+    }
 };
 
 // The event is the machine's own copy, so its list is moved, not copied.

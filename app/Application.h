@@ -24,9 +24,13 @@ struct Application_
     std::string name() const override { return "Application"; }
 
     template <class Ev, class Machine>
-    void on_entry(const Ev&, Machine&) { Trace("Enter state machine"); }
+    void on_entry(const Ev&, Machine&) {
+        Trace("Enter state machine");
+    }
     template <class Ev, class Machine>
-    void on_exit(const Ev&, Machine&) { Trace("Exit state machine"); }
+    void on_exit(const Ev&, Machine&) {
+        Trace("Exit state machine");
+    }
 
     // An event without a row in the current state is dropped silently.
     template <class Machine, class Ev>

@@ -12,7 +12,11 @@ struct TracedState : boost::msm::front::state<VisitableState_> {
     void traceExit() const { Trace((" <-- " + name()).c_str()); }
 
     template <class Ev, class Machine>
-    void on_entry(const Ev&, Machine&) { traceEntry(); }
+    void on_entry(const Ev&, Machine&) {
+        traceEntry();
+    }
     template <class Ev, class Machine>
-    void on_exit(const Ev&, Machine&) { traceExit(); }
+    void on_exit(const Ev&, Machine&) {
+        traceExit();
+    }
 };

@@ -19,8 +19,8 @@ Credential::Credential(const Device& dev, const fido_cred_t* cred, std::string r
       userName(orEmpty(fido_cred_user_name(cred))),
       displayName(orEmpty(fido_cred_display_name(cred))) {}
 
-Credential::Credential(const Device& dev, std::vector<unsigned char> id, std::string rp,
-                       std::string user, std::string display)
+Credential::Credential(const Device& dev, std::vector<unsigned char> id, std::string rp, std::string user,
+                       std::string display)
     : device(&dev),
       credentialId(std::move(id)),
       rpId(std::move(rp)),

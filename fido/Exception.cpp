@@ -4,13 +4,11 @@
 
 namespace Fido {
 
-Exception::Exception(const std::string& operation, const std::string& error)
-    : message(operation + ": " + error) {}
+Exception::Exception(const std::string& operation, const std::string& error) : message(operation + ": " + error) {}
 
 HidException::HidException(const std::string& error) : Exception("hidapi error: " + error) {}
 
-HidException::HidException(std::uint16_t statusWord)
-    : Exception("hidapi error: " + std::to_string(statusWord)) {}
+HidException::HidException(std::uint16_t statusWord) : Exception("hidapi error: " + std::to_string(statusWord)) {}
 
 void throwError(const std::string& operation, int code) {
     const std::string name = fido_strerr(code);

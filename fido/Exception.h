@@ -26,11 +26,21 @@ public:
 };
 
 // The libfido2 outcomes that the dialogue answers in its own way.
-class PinNotSetException : public Exception { using Exception::Exception; };
-class PinInvalidException : public Exception { using Exception::Exception; };
-class PinBlockedException : public Exception { using Exception::Exception; };
-class AuthBlockedException : public Exception { using Exception::Exception; };
-class UserActionTimeoutException : public Exception { using Exception::Exception; };
+class PinNotSetException : public Exception {
+    using Exception::Exception;
+};
+class PinInvalidException : public Exception {
+    using Exception::Exception;
+};
+class PinBlockedException : public Exception {
+    using Exception::Exception;
+};
+class AuthBlockedException : public Exception {
+    using Exception::Exception;
+};
+class UserActionTimeoutException : public Exception {
+    using Exception::Exception;
+};
 
 // Throws the exception that matches a non-zero libfido2 result code; the
 // message is the operation's name, ": " and the code's FIDO_ERR_* name.

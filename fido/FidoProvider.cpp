@@ -41,9 +41,8 @@ std::vector<Fido::Device> FidoProvider::enumDevices() {
         if (!probe) throw Fido::Exception("fido_dev_new_with_info", "unable to allocate memory");
         if (fido_dev_open_with_info(probe.get()) != FIDO_OK) continue;
 
-        const bool supported =
-            fido_dev_is_fido2(probe.get()) &&
-            static_cast<std::uint16_t>(fido_dev_info_vendor(entry)) == supportedVendorId;
+        const bool supported = fido_dev_is_fido2(probe.get()) &&
+                               static_cast<std::uint16_t>(fido_dev_info_vendor(entry)) == supportedVendorId;
         fido_dev_close(probe.get());
 
         if (supported) devices.emplace_back(entry);

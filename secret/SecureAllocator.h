@@ -33,7 +33,11 @@ struct SecureAllocator {
     }
 
     template <class U>
-    bool operator==(const SecureAllocator<U>&) const noexcept { return true; }
+    bool operator==(const SecureAllocator<U>&) const noexcept {
+        return true;
+    }
     template <class U>
-    bool operator!=(const SecureAllocator<U>&) const noexcept { return false; }
+    bool operator!=(const SecureAllocator<U>&) const noexcept {
+        return false;
+    }
 };

@@ -231,8 +231,7 @@ Bytes Authenticator::clientPin(const cbor_item_t* params) {
     switch (*sub) {
         case 0x01: {  // getPINRetries; the protocol parameter is optional and not looked at
             cbor::Map answer;
-            answer.add(0x03, cbor::integer(retries))
-                .add(0x04, cbor::boolean(wrongInARow >= kWrongPinsUntilPowerCycle));
+            answer.add(0x03, cbor::integer(retries)).add(0x04, cbor::boolean(wrongInARow >= kWrongPinsUntilPowerCycle));
             return ok(answer.build());
         }
         case 0x02: {  // getKeyAgreement
@@ -459,8 +458,8 @@ Bytes Authenticator::deleteCredential(const cbor_item_t* subParams) {
     if (descriptor == nullptr) return status(kMissingParameter);
     const auto id = cbor::asBytes(cbor::find(descriptor, "id"));
     if (!id) return status(kMissingParameter);
-    const auto it = std::find_if(held.begin(), held.end(),
-                                 [&](const Held& h) { return h.credential.credentialId == *id; });
+    const auto it =
+        std::find_if(held.begin(), held.end(), [&](const Held& h) { return h.credential.credentialId == *id; });
     if (it == held.end()) return status(kNoCredentials);
     if (token->rpId && *token->rpId != it->credential.rpId) return status(kPinAuthInvalid);
     held.erase(it);

@@ -32,9 +32,7 @@ Item bytes(const std::uint8_t* data, std::size_t length) {
     return owned(cbor_build_bytestring(length ? data : &none, length));
 }
 
-Item text(std::string_view value) {
-    return owned(cbor_build_stringn(value.empty() ? "" : value.data(), value.size()));
-}
+Item text(std::string_view value) { return owned(cbor_build_stringn(value.empty() ? "" : value.data(), value.size())); }
 
 Item boolean(bool value) { return owned(cbor_build_bool(value)); }
 

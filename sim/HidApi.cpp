@@ -181,9 +181,7 @@ struct hid_device_info HID_API_EXPORT* HID_API_CALL hid_get_device_info(hid_devi
 
 int HID_API_EXPORT_CALL hid_get_indexed_string(hid_device*, int, wchar_t*, size_t) { return -1; }
 
-HID_API_EXPORT const wchar_t* HID_API_CALL hid_error(hid_device* dev) {
-    return dev == nullptr ? lastError : kNoError;
-}
+HID_API_EXPORT const wchar_t* HID_API_CALL hid_error(hid_device* dev) { return dev == nullptr ? lastError : kNoError; }
 
 HID_API_EXPORT const struct hid_api_version* HID_API_CALL hid_version(void) {
     static const hid_api_version version{HID_API_VERSION_MAJOR, HID_API_VERSION_MINOR, HID_API_VERSION_PATCH};

@@ -13,8 +13,8 @@ namespace sim {
 
 namespace {
 constexpr std::size_t kReport = 64;
-constexpr std::size_t kInitData = kReport - 7;  // data bytes in an initialisation frame
-constexpr std::size_t kContData = kReport - 5;  // data bytes in a continuation frame
+constexpr std::size_t kInitData = kReport - 7;                    // data bytes in an initialisation frame
+constexpr std::size_t kContData = kReport - 5;                    // data bytes in a continuation frame
 constexpr std::size_t kMaxMessage = kInitData + 128 * kContData;  // 7609
 constexpr std::uint32_t kBroadcast = 0xFFFFFFFFu;
 
@@ -129,7 +129,7 @@ void Key::receive(const std::uint8_t* report, Opener from) {
     const std::uint32_t cid = readBe32(report);
     const std::uint8_t type = report[4];
 
-    if ((type & 0x80) == 0) {  // continuation frame
+    if ((type & 0x80) == 0) {                             // continuation frame
         if (!assembling || cid != assemblingCid) return;  // spurious: ignored
         if (type != nextSeq) {
             assembling = false;
@@ -167,8 +167,7 @@ void Key::receive(const std::uint8_t* report, Opener from) {
     // A key that ignores INIT on its vendor interface serves that interface
     // without channel allocation: vendor requests on the broadcast channel.
     const bool vendorOnBroadcast = cmd == kVendor && from == Opener::Hidapi && settings.faults.ignoreVendorInit;
-    if ((cid == kBroadcast && cmd != kInit && !vendorOnBroadcast) ||
-        (cid != kBroadcast && channels.count(cid) == 0)) {
+    if ((cid == kBroadcast && cmd != kInit && !vendorOnBroadcast) || (cid != kBroadcast && channels.count(cid) == 0)) {
         sendError(cid, kErrInvalidChannel);
         return;
     }

@@ -45,7 +45,7 @@ struct KeyConfig {
     Bytes serial;                                  // answered to the serial APDU
     std::optional<std::uint64_t> firmwareVersion;  // getInfo 0x0E; none: omitted
     bool fido2 = true;                             // false: a U2F-only key
-    std::optional<Bytes> pinHash;                  // LEFT(SHA-256(PIN), 16), all a key keeps of its PIN; none: no PIN set
+    std::optional<Bytes> pinHash;  // LEFT(SHA-256(PIN), 16), all a key keeps of its PIN; none: no PIN set
     std::uint32_t pinRetries = 8;
     std::vector<int> pinProtocols{2, 1};
     std::vector<StoredCredential> credentials;
@@ -58,11 +58,13 @@ enum class Opener { Fido, Hidapi, Other };
 struct Counters {
     std::uint64_t reportsIn = 0;   // output reports received
     std::uint64_t reportsOut = 0;  // input reports sent (once each, however many handles read them)
-    std::map<std::string, std::uint64_t> ctaphid;      // complete requests by CTAPHID command ("INIT", "CBOR", "VENDOR_C1", ...)
-    std::uint64_t ctaphidErrors = 0;                   // ERROR frames sent
-    std::map<std::string, std::uint64_t> ctap2;        // CTAP2 commands by name ("authenticatorGetInfo", ...)
-    std::map<std::string, std::uint64_t> subcommands;  // "clientPIN.getPINRetries", "credentialManagement.deleteCredential", ...
-    std::uint64_t pinTokens = 0;                       // PIN tokens handed out
+    std::map<std::string, std::uint64_t>
+        ctaphid;                      // complete requests by CTAPHID command ("INIT", "CBOR", "VENDOR_C1", ...)
+    std::uint64_t ctaphidErrors = 0;  // ERROR frames sent
+    std::map<std::string, std::uint64_t> ctap2;  // CTAP2 commands by name ("authenticatorGetInfo", ...)
+    std::map<std::string, std::uint64_t>
+        subcommands;              // "clientPIN.getPINRetries", "credentialManagement.deleteCredential", ...
+    std::uint64_t pinTokens = 0;  // PIN tokens handed out
     std::map<Opener, std::uint64_t> opens{{Opener::Fido, 0}, {Opener::Hidapi, 0}};    // successful opens
     std::map<Opener, std::uint32_t> openNow{{Opener::Fido, 0}, {Opener::Hidapi, 0}};  // handles open at this moment
 };

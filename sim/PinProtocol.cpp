@@ -103,8 +103,7 @@ EcKeyPair::EcKeyPair() {
 
 EcKeyPair::~EcKeyPair() { EVP_PKEY_free(key); }
 
-EcKeyPair::EcKeyPair(EcKeyPair&& other) noexcept
-    : key(other.key), publicX(other.publicX), publicY(other.publicY) {
+EcKeyPair::EcKeyPair(EcKeyPair&& other) noexcept : key(other.key), publicX(other.publicX), publicY(other.publicY) {
     other.key = nullptr;
 }
 

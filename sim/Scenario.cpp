@@ -131,7 +131,8 @@ KeyConfig key(const Json& k, const std::string& where) {
                {"vendorId", "productId", "manufacturer", "product", "serial", "firmwareVersion", "fido2", "pin",
                 "pinHash", "pinRetries", "pinProtocols", "credentials", "faults"});
     KeyConfig out;
-    if (k.contains("vendorId")) out.vendorId = static_cast<std::uint16_t>(number(k["vendorId"], where + ".vendorId", 0xFFFF));
+    if (k.contains("vendorId"))
+        out.vendorId = static_cast<std::uint16_t>(number(k["vendorId"], where + ".vendorId", 0xFFFF));
     if (k.contains("productId"))
         out.productId = static_cast<std::uint16_t>(number(k["productId"], where + ".productId", 0xFFFF));
     if (k.contains("manufacturer")) out.manufacturer = name(k["manufacturer"], where + ".manufacturer");
@@ -200,7 +201,8 @@ Scenario parseScenario(const std::string& json) {
     if (root.contains("keys")) {
         const Json& keys = root["keys"];
         if (!keys.is_array()) fail("keys", "expected an array");
-        for (std::size_t i = 0; i < keys.size(); ++i) out.keys.push_back(key(keys[i], "keys[" + std::to_string(i) + "]"));
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            out.keys.push_back(key(keys[i], "keys[" + std::to_string(i) + "]"));
     }
     if (root.contains("stats") && !root["stats"].is_null()) out.stats = text(root["stats"], "stats");
     return out;

@@ -8,8 +8,7 @@
 template <class Machine>
 class CmdParser {
 public:
-    CmdParser(Machine& machine, std::string description)
-        : machine(machine), description(std::move(description)) {}
+    CmdParser(Machine& machine, std::string description) : machine(machine), description(std::move(description)) {}
     CmdParser(const CmdParser&) = delete;
     CmdParser& operator=(const CmdParser&) = delete;
 
@@ -20,9 +19,7 @@ public:
     virtual bool parse(const std::string& line) = 0;
 
     // The label, then a blank and the description when there is one.
-    std::string menuLine() const {
-        return description.empty() ? label() : label() + " " + description;
-    }
+    std::string menuLine() const { return description.empty() ? label() : label() + " " + description; }
 
 protected:
     Machine& machine;
@@ -40,8 +37,7 @@ inline std::string asciiLower(std::string text) {
 template <class Machine, class EventType>
 class MatchCmdParser : public CmdParser<Machine> {
 public:
-    MatchCmdParser(Machine& machine, const EventType& event, const std::string& key,
-                   const std::string& description)
+    MatchCmdParser(Machine& machine, const EventType& event, const std::string& key, const std::string& description)
         : CmdParser<Machine>(machine, description), key(key), event(event) {}
 
     // "[12]" for a number, "[F]" for a letter; a longer word shows only its
@@ -58,8 +54,8 @@ public:
     bool parse(const std::string& line) override {
         const std::string lowerLine = asciiLower(line);
         const std::string lowerKey = asciiLower(key);
-        const bool firstCharacter = lowerLine.size() == 1 && !lowerKey.empty() &&
-                                    lowerLine[0] == lowerKey[0] && !isNumber(lowerLine);
+        const bool firstCharacter =
+            lowerLine.size() == 1 && !lowerKey.empty() && lowerLine[0] == lowerKey[0] && !isNumber(lowerLine);
         if (!firstCharacter && lowerLine != lowerKey) return false;
         const EventType raised = event;
         this->machine.process_event(raised);

@@ -26,8 +26,7 @@ public:
 
     template <class EventType>
     void addCommand(const EventType& event, const std::string& key, const std::string& description) {
-        commands.push_back(
-            std::make_unique<MatchCmdParser<Machine, EventType>>(machine, event, key, description));
+        commands.push_back(std::make_unique<MatchCmdParser<Machine, EventType>>(machine, event, key, description));
     }
 
     void addItem(const Event::ItemSelected& event, const std::string& key, const std::string& description) {

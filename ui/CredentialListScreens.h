@@ -26,12 +26,11 @@ protected:
         const auto& credentials = this->machine.credentials.value();
         for (std::size_t i = 0; i < credentials.size(); ++i) {
             const auto& credential = credentials[i];
-            const std::string id = shortIds ? shortCredentialId(credential.credentialId)
-                                            : fullCredentialId(credential.credentialId);
-            const std::string text = "RP ID: " + outsideText(credential.rpId) +
-                                     "; Username: " + outsideText(credential.userName) +
-                                     "; Display Name: " + outsideText(credential.displayName) +
-                                     "; Credential ID: " + id;
+            const std::string id =
+                shortIds ? shortCredentialId(credential.credentialId) : fullCredentialId(credential.credentialId);
+            const std::string text =
+                "RP ID: " + outsideText(credential.rpId) + "; Username: " + outsideText(credential.userName) +
+                "; Display Name: " + outsideText(credential.displayName) + "; Credential ID: " + id;
             this->parsers.addItem(Event::ItemSelected{i}, std::to_string(i + 1), text);
         }
     }

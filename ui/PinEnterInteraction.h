@@ -9,8 +9,8 @@
 
 #include "app/Events.h"
 #include "platform/Platform.h"
-#include "ui/Interaction.h"
 #include "secret/SecureString.h"
+#include "ui/Interaction.h"
 
 // Formatted extraction of one word, appended straight into the secret rather
 // than through the stream's own string extraction, which stages the characters
@@ -27,8 +27,7 @@ inline void extractWord(std::istream& in, SecureString& word) {
         const auto& ctype = std::use_facet<std::ctype<char>>(in.getloc());
         std::streambuf& buffer = *in.rdbuf();
         std::istream::int_type c = buffer.sgetc();
-        while (!Traits::eq_int_type(c, Traits::eof()) &&
-               !ctype.is(std::ctype_base::space, Traits::to_char_type(c))) {
+        while (!Traits::eq_int_type(c, Traits::eof()) && !ctype.is(std::ctype_base::space, Traits::to_char_type(c))) {
             word.push_back(Traits::to_char_type(c));
             c = buffer.snextc();
         }

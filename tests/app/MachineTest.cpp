@@ -29,9 +29,22 @@ int stateId() {
 }
 
 enum StateNo {
-    EnumDevices = 0, EmptyDeviceList, DeviceSelection, ActiveDevice, PinEnterForCredEnum, GetCredentials,
-    WrongPinCredEnum, AuthFail, EmptyCredentialList, CredentialSelection, CredentialFullInformation,
-    PinEnterForCredDelete, DeleteCredential, WrongPinCredDelete, DeleteCredentialReport, Finish
+    EnumDevices = 0,
+    EmptyDeviceList,
+    DeviceSelection,
+    ActiveDevice,
+    PinEnterForCredEnum,
+    GetCredentials,
+    WrongPinCredEnum,
+    AuthFail,
+    EmptyCredentialList,
+    CredentialSelection,
+    CredentialFullInformation,
+    PinEnterForCredDelete,
+    DeleteCredential,
+    WrongPinCredDelete,
+    DeleteCredentialReport,
+    Finish
 };
 
 class MachineTest : public ::testing::Test {
@@ -57,14 +70,22 @@ protected:
 
 TEST_F(MachineTest, StatesAreNumberedInTheOrderOfTheTable) {
     using F = Machine;  // the front end's state aliases are visible through the back end
-    const int ids[] = {stateId<F::EnumDevices>(),         stateId<F::EmptyDeviceList>(),
-                       stateId<F::DeviceSelection>(),     stateId<F::ActiveDevice>(),
-                       stateId<F::PinEnterForCredEnum>(), stateId<F::GetCredentials>(),
-                       stateId<F::WrongPinCredEnum>(),    stateId<F::AuthFail>(),
-                       stateId<F::EmptyCredentialList>(), stateId<F::CredentialSelection>(),
-                       stateId<F::CredentialFullInformation>(), stateId<F::PinEnterForCredDelete>(),
-                       stateId<F::DeleteCredential>(),    stateId<F::WrongPinCredDelete>(),
-                       stateId<F::DeleteCredentialReport>(), stateId<::Finish>()};
+    const int ids[] = {stateId<F::EnumDevices>(),
+                       stateId<F::EmptyDeviceList>(),
+                       stateId<F::DeviceSelection>(),
+                       stateId<F::ActiveDevice>(),
+                       stateId<F::PinEnterForCredEnum>(),
+                       stateId<F::GetCredentials>(),
+                       stateId<F::WrongPinCredEnum>(),
+                       stateId<F::AuthFail>(),
+                       stateId<F::EmptyCredentialList>(),
+                       stateId<F::CredentialSelection>(),
+                       stateId<F::CredentialFullInformation>(),
+                       stateId<F::PinEnterForCredDelete>(),
+                       stateId<F::DeleteCredential>(),
+                       stateId<F::WrongPinCredDelete>(),
+                       stateId<F::DeleteCredentialReport>(),
+                       stateId<::Finish>()};
     for (int i = 0; i < 16; ++i) EXPECT_EQ(ids[i], i) << "state number " << i;
     Machine machine;
     std::string name;
@@ -101,8 +122,7 @@ void raiseBackDuringCheck() {
 const RowCase rowCases[] = {
     {"EnumDevices, keys found", "", DeviceSelection, noSetup,
      [](const Machine& m) { EXPECT_EQ(m.devices->size(), 2u); }},
-    {"EnumDevices, no key", "", EmptyDeviceList, noKeys,
-     [](const Machine& m) { EXPECT_FALSE(m.devices.has_value()); }},
+    {"EnumDevices, no key", "", EmptyDeviceList, noKeys, [](const Machine& m) { EXPECT_FALSE(m.devices.has_value()); }},
     {"EnumDevices, listing fails", "", Finish, enumerationFails,
      [](const Machine&) { EXPECT_EQ(outputText.str(), "UnknownErrorProgramm will be closed.\n"); }},
     {"EmptyDeviceList, Back", "u\n", EmptyDeviceList, noKeys,

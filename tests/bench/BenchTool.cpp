@@ -172,8 +172,7 @@ struct Checker {
 
     void same(const std::string& what, std::uint64_t expected, std::uint64_t counted) {
         if (expected == counted) return;
-        std::cout << "MISMATCH " << key << ' ' << what << ": expected " << expected << ", counted " << counted
-                  << '\n';
+        std::cout << "MISMATCH " << key << ' ' << what << ": expected " << expected << ", counted " << counted << '\n';
         ++mismatches;
     }
     void same(const std::string& what, const Counts& expected, const Counts& counted) {

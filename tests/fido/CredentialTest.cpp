@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "fido/Exception.h"
-#include "tests/fido/SimKeys.h"
 #include "secret/SecureString.h"
+#include "tests/fido/SimKeys.h"
 
 namespace {
 
@@ -124,13 +124,25 @@ TEST_F(Credentials, PinAndKeyFailuresThrowTheirExceptions) {
     const Case cases[] = {
         {"wrong PIN", json::object(), wrongPin, typeid(Fido::PinInvalidException),
          "fido_credman_get_dev_rp: FIDO_ERR_PIN_INVALID"},
-        {"blocked PIN", {{"pinRetries", 0}}, pin, typeid(Fido::PinBlockedException),
+        {"blocked PIN",
+         {{"pinRetries", 0}},
+         pin,
+         typeid(Fido::PinBlockedException),
          "fido_credman_get_dev_rp: FIDO_ERR_PIN_BLOCKED"},
-        {"no PIN", {{"pin", nullptr}}, pin, typeid(Fido::PinNotSetException),
+        {"no PIN",
+         {{"pin", nullptr}},
+         pin,
+         typeid(Fido::PinNotSetException),
          "fido_credman_get_dev_rp: FIDO_ERR_PIN_NOT_SET"},
-        {"user action time-out", {{"faults", {{"userActionTimeout", true}}}}, pin,
-         typeid(Fido::UserActionTimeoutException), "fido_credman_get_dev_rp: FIDO_ERR_USER_ACTION_TIMEOUT"},
-        {"key gone", {{"faults", {{"unplugAfterOpens", 3}}}}, pin, typeid(Fido::Exception),
+        {"user action time-out",
+         {{"faults", {{"userActionTimeout", true}}}},
+         pin,
+         typeid(Fido::UserActionTimeoutException),
+         "fido_credman_get_dev_rp: FIDO_ERR_USER_ACTION_TIMEOUT"},
+        {"key gone",
+         {{"faults", {{"unplugAfterOpens", 3}}}},
+         pin,
+         typeid(Fido::Exception),
          "fido_dev_open_with_info: FIDO_ERR_INTERNAL"},
     };
     for (const Case& c : cases) {
@@ -196,8 +208,7 @@ TEST_F(Credentials, DeletionWithAWrongPinDeletesNothing) {
     }
     EXPECT_EQ(sim::keyState(0).credentials.size(), 3u);
     EXPECT_EQ(sim::keyState(0).pinRetries, 7u);
-    EXPECT_EQ(fidotest::count(sim::counters(0).subcommands, "credentialManagement.deleteCredential"),
-              deletesBefore);
+    EXPECT_EQ(fidotest::count(sim::counters(0).subcommands, "credentialManagement.deleteCredential"), deletesBefore);
     expectAllClosed();
 }
 
@@ -208,7 +219,10 @@ TEST_F(Credentials, PinWithNulByteIsRefusedWithoutCostingAnAttempt) {
     const std::vector<Fido::Credential> list = device.getCredentials(pin);
     const std::uint64_t opens = fidotest::fidoOpens(0);
     const sim::Counters before = sim::counters(0);
-    const std::string typed("1234\0" "5678", 9);
+    const std::string typed(
+        "1234\0"
+        "5678",
+        9);
     const SecureString nulPin(typed);
     const struct {
         const char* what;

@@ -28,8 +28,8 @@ TEST_F(DeviceCheck, StatusFollowsFirmwarePinAndRetries) {
         const char* what;
         json fields;
         DeviceStatus status;
-        std::uint64_t opens;         // libfido2 opens during the check
-        std::uint64_t retryReads;    // clientPIN getPINRetries during the check
+        std::uint64_t opens;       // libfido2 opens during the check
+        std::uint64_t retryReads;  // clientPIN getPINRetries during the check
     };
     const Case cases[] = {
         // Firmware below 6 is refused without touching the key.
@@ -44,14 +44,12 @@ TEST_F(DeviceCheck, StatusFollowsFirmwarePinAndRetries) {
         SCOPED_TRACE(c.what);
         const Fido::Device device = only(c.fields);
         const std::uint64_t opensBefore = fidotest::fidoOpens(0);
-        const std::uint64_t readsBefore =
-            fidotest::count(sim::counters(0).subcommands, "clientPIN.getPINRetries");
+        const std::uint64_t readsBefore = fidotest::count(sim::counters(0).subcommands, "clientPIN.getPINRetries");
 
         EXPECT_EQ(device.checkStatus(), c.status);
 
         EXPECT_EQ(fidotest::fidoOpens(0) - opensBefore, c.opens);
-        EXPECT_EQ(fidotest::count(sim::counters(0).subcommands, "clientPIN.getPINRetries") - readsBefore,
-                  c.retryReads);
+        EXPECT_EQ(fidotest::count(sim::counters(0).subcommands, "clientPIN.getPINRetries") - readsBefore, c.retryReads);
         expectAllClosed();
     }
 }

@@ -24,7 +24,9 @@ TEST_F(Enumeration, KeepsOnlyFido2KeysOfTheSupportedVendorInOrder) {
     plug({key({{"serial", "00000001"}, {"product", "First"}}),
           key({{"serial", "00000002"}, {"vendorId", "0x1050"}, {"product", "Other vendor"}}),
           key({{"serial", "00000003"}, {"fido2", false}, {"product", "U2F only"}}),
-          key({{"serial", "00000004"}, {"product", "Second"}, {"manufacturer", "Kelvoro Labs"},
+          key({{"serial", "00000004"},
+               {"product", "Second"},
+               {"manufacturer", "Kelvoro Labs"},
                {"firmwareVersion", 12}})});
 
     const std::vector<Fido::Device> devices = FidoProvider::enumDevices();

@@ -20,8 +20,12 @@ namespace fidotest {
 // A supported key: vendor 0x1209, firmware 7, PIN 1234, serial 123456, no
 // credentials; `fields` adds to or overrides these.
 inline nlohmann::json key(const nlohmann::json& fields = nlohmann::json::object()) {
-    nlohmann::json k = {{"vendorId", "0x1209"}, {"product", "KelvoroMFA Key"}, {"manufacturer", "Kelvoro"},
-                        {"serial", "0001E240"}, {"firmwareVersion", 7}, {"pin", "1234"},
+    nlohmann::json k = {{"vendorId", "0x1209"},
+                        {"product", "KelvoroMFA Key"},
+                        {"manufacturer", "Kelvoro"},
+                        {"serial", "0001E240"},
+                        {"firmwareVersion", 7},
+                        {"pin", "1234"},
                         {"credentials", nlohmann::json::array()}};
     k.update(fields);
     return k;
@@ -43,9 +47,7 @@ inline std::uint32_t openHandles(std::size_t index) {
     const sim::Counters& c = sim::counters(index);
     return valueOr0(c.openNow, sim::Opener::Fido) + valueOr0(c.openNow, sim::Opener::Hidapi);
 }
-inline std::uint64_t fidoOpens(std::size_t index) {
-    return valueOr0(sim::counters(index).opens, sim::Opener::Fido);
-}
+inline std::uint64_t fidoOpens(std::size_t index) { return valueOr0(sim::counters(index).opens, sim::Opener::Fido); }
 inline std::uint64_t hidapiOpens(std::size_t index) {
     return valueOr0(sim::counters(index).opens, sim::Opener::Hidapi);
 }

@@ -49,9 +49,7 @@ inline std::vector<Step> initAssigns(std::uint32_t assigned = kAssigned) {
 }
 
 // The key takes a one-report request and sends `answer`.
-inline std::vector<Step> requestThen(const std::vector<Step>& answer) {
-    return join({scripted_hid::write()}, answer);
-}
+inline std::vector<Step> requestThen(const std::vector<Step>& answer) { return join({scripted_hid::write()}, answer); }
 
 // Bytes 1..4 of a written report: the channel ID it was addressed to.
 inline std::uint32_t addressedTo(const Bytes& report) {

@@ -43,13 +43,9 @@ void record(Reader& in, std::vector<scripted_hid::Step>& steps) {
     const std::uint64_t delay = kDelays[(control >> 3) & 0x07];
     switch (control & 0x07) {
         case 0:
-        case 1:
-            steps.push_back(scripted_hid::input(in.bytes(64), delay));
-            break;
+        case 1: steps.push_back(scripted_hid::input(in.bytes(64), delay)); break;
         case 2:
-        case 3:
-            steps.push_back(scripted_hid::onLastChannel(in.bytes(64), delay));
-            break;
+        case 3: steps.push_back(scripted_hid::onLastChannel(in.bytes(64), delay)); break;
         case 4: {
             // A run of continuation frames on the last channel, sequence
             // numbers from 0, so that long messages take few input bytes.
@@ -64,15 +60,9 @@ void record(Reader& in, std::vector<scripted_hid::Step>& steps) {
             }
             break;
         }
-        case 5:
-            steps.push_back(scripted_hid::initAnswer(0x01000000u | in.byte(), delay));
-            break;
-        case 6:
-            steps.push_back(scripted_hid::readError());
-            break;
-        default:
-            steps.push_back(scripted_hid::input(in.bytes(in.byte() % 64), delay));
-            break;
+        case 5: steps.push_back(scripted_hid::initAnswer(0x01000000u | in.byte(), delay)); break;
+        case 6: steps.push_back(scripted_hid::readError()); break;
+        default: steps.push_back(scripted_hid::input(in.bytes(in.byte() % 64), delay)); break;
     }
 }
 

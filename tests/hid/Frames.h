@@ -46,8 +46,8 @@ inline Bytes continuation(std::uint32_t channel, unsigned char sequence, const B
 
 // A whole message split into an initial frame (57 bytes) and continuations
 // (59 bytes each), as input steps of the scripted device.
-inline std::vector<scripted_hid::Step> message(std::uint32_t channel, const Bytes& bytes,
-                                               unsigned char command = 0xC1, std::size_t lengthField = SIZE_MAX) {
+inline std::vector<scripted_hid::Step> message(std::uint32_t channel, const Bytes& bytes, unsigned char command = 0xC1,
+                                               std::size_t lengthField = SIZE_MAX) {
     const std::size_t length = lengthField == SIZE_MAX ? bytes.size() : lengthField;
     std::vector<scripted_hid::Step> steps;
     std::size_t at = std::min<std::size_t>(bytes.size(), 57);

@@ -39,14 +39,23 @@ std::vector<InitCase> initCases() {
     const std::uint32_t b = frames::kBroadcast;
     return {
         {"matching answer assigns its channel ID",
-         [](const Nonce& n) { return std::vector<Step>{write(), input(initAnswer(b, n, kAssigned))}; }, kAssigned, 1},
+         [](const Nonce& n) {
+             return std::vector<Step>{write(), input(initAnswer(b, n, kAssigned))};
+         },
+         kAssigned, 1},
         {"answer just inside 2000 ms is taken",
-         [](const Nonce&) { return std::vector<Step>{write(), scripted_hid::initAnswer(kAssigned, 2000)}; },
+         [](const Nonce&) {
+             return std::vector<Step>{write(), scripted_hid::initAnswer(kAssigned, 2000)};
+         },
          kAssigned, 1},
         {"key ignores INIT", [](const Nonce&) { return std::vector<Step>{write()}; }, b, 1},
         {"INIT write fails", [](const Nonce&) { return std::vector<Step>{write(-1)}; }, b, 0},
         {"INIT write is short", [](const Nonce&) { return std::vector<Step>{write(64)}; }, b, 0},
-        {"INIT read fails", [](const Nonce&) { return std::vector<Step>{write(), scripted_hid::readError()}; }, b, 1},
+        {"INIT read fails",
+         [](const Nonce&) {
+             return std::vector<Step>{write(), scripted_hid::readError()};
+         },
+         b, 1},
         {"short INIT answer is not taken",
          [](const Nonce& n) {
              Bytes shortAnswer = initAnswer(b, n, kWrongAssignment);

@@ -17,8 +17,8 @@ struct ResponseCase {
     const char* behaviour;
     std::vector<Step> afterInit;  // the key's side once it has assigned kAssigned
     std::int32_t result;
-    Bytes data;                   // the response data expected on success
-    std::size_t leftUnread = 0;   // input steps the channel must not read
+    Bytes data;                  // the response data expected on success
+    std::size_t leftUnread = 0;  // input steps the channel must not read
 };
 
 std::ostream& operator<<(std::ostream& out, const ResponseCase& c) { return out << c.behaviour; }
@@ -31,15 +31,17 @@ std::vector<ResponseCase> responseCases() {
     const Bytes partial = pattern(100);
     return {
         {"serial answer in one report", requestThen(message(kAssigned, statusOk(serial))), 0x9000, serial},
-        {"57-byte message fits the initial report",
-         requestThen(message(kAssigned, concat(pattern(55), {0x6A, 0x82}))), 0x6A82, pattern(55)},
+        {"57-byte message fits the initial report", requestThen(message(kAssigned, concat(pattern(55), {0x6A, 0x82}))),
+         0x6A82, pattern(55)},
         {"58-byte message needs one continuation", requestThen(message(kAssigned, statusOk(pattern(56)))), 0x9000,
          pattern(56)},
         {"length 5000 is cut to 4096, status word from bytes 4094 and 4095, later reports unread",
          requestThen(message(kAssigned, long5000)), long5000[4094] << 8 | long5000[4095],
          Bytes(long5000.begin(), long5000.begin() + 4094), 84 - 69},
-        {"2-byte message gives empty data and the status word", requestThen(message(kAssigned, {0x63, 0xC2})),
-         0x63C2, {}},
+        {"2-byte message gives empty data and the status word",
+         requestThen(message(kAssigned, {0x63, 0xC2})),
+         0x63C2,
+         {}},
         {"other channels and stray continuations before the answer are skipped",
          requestThen(join({input(initial(kOther, 0xBF, 1, {0x0B})), input(continuation(kAssigned, 0, pattern(59))),
                            input(initial(frames::kBroadcast, 0xC1, 2, {0x6F, 0x00}))},
@@ -55,10 +57,14 @@ std::vector<ResponseCase> responseCases() {
         {"ERROR frame with code 0xFF", requestThen({input(initial(kAssigned, 0xBF, 1, {0xFF}))}), -255, {}},
         {"ERROR frame with code 0", requestThen({input(initial(kAssigned, 0xBF, 1, {0x00}))}), -127, {}},
         {"keep-alive before the answer",
-         requestThen(join({input(initial(kAssigned, 0xBB, 1, {0x01}))}, message(kAssigned, statusOk(serial)))), -127,
-         {}, 1},
+         requestThen(join({input(initial(kAssigned, 0xBB, 1, {0x01}))}, message(kAssigned, statusOk(serial)))),
+         -127,
+         {},
+         1},
         {"other command read in full, then refused",
-         requestThen(message(kAssigned, statusOk(partial), 0x83)), -127, {}},
+         requestThen(message(kAssigned, statusOk(partial), 0x83)),
+         -127,
+         {}},
         {"1-byte message", requestThen(message(kAssigned, {0x90})), -127, {}},
         {"empty message", requestThen(message(kAssigned, {})), -127, {}},
         {"no answer", requestThen({}), -5, {}},
@@ -66,11 +72,13 @@ std::vector<ResponseCase> responseCases() {
         {"read failure", requestThen({scripted_hid::readError()}), -127, {}},
         {"request report not written in full", {scripted_hid::write(64)}, -127, {}},
         {"continuation out of sequence",
-         requestThen({input(initial(kAssigned, 0xC1, 100, pattern(57))), input(continuation(kAssigned, 1, {}))}), -4,
+         requestThen({input(initial(kAssigned, 0xC1, 100, pattern(57))), input(continuation(kAssigned, 1, {}))}),
+         -4,
          {}},
         {"initial frame where a continuation belongs",
          requestThen(join({input(initial(kAssigned, 0xC1, 100, pattern(57)))}, message(kAssigned, {0x90, 0x00}))),
-         -4, {}},
+         -4,
+         {}},
         {"continuation missing", requestThen({input(initial(kAssigned, 0xC1, 100, pattern(57)))}), -5, {}},
     };
 }

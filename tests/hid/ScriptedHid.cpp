@@ -186,11 +186,8 @@ int hid_read_timeout(hid_device* dev, unsigned char* data, size_t length, int mi
     virtual_clock::advanceMs(step.delayMs);
     ++device.nextInput;
     switch (step.kind) {
-        case scripted_hid::Step::Kind::ReadError:
-            return -1;
-        case scripted_hid::Step::Kind::InitAnswer:
-            step.bytes = scripted_hid::answerToLastInit(step.newChannel);
-            break;
+        case scripted_hid::Step::Kind::ReadError: return -1;
+        case scripted_hid::Step::Kind::InitAnswer: step.bytes = scripted_hid::answerToLastInit(step.newChannel); break;
         case scripted_hid::Step::Kind::OnLastChannel:
             if (!device.written.empty()) {
                 const scripted_hid::Report& last = device.written.back().bytes;
@@ -198,8 +195,7 @@ int hid_read_timeout(hid_device* dev, unsigned char* data, size_t length, int mi
                     step.bytes[i] = last[i + 1];
             }
             break;
-        default:
-            break;
+        default: break;
     }
     const std::size_t count = std::min(length, step.bytes.size());
     if (count > 0) std::memcpy(data, step.bytes.data(), count);

@@ -17,9 +17,9 @@ using Report = std::vector<unsigned char>;
 struct Step {
     enum class Kind { Write, Input, OnLastChannel, InitAnswer, ReadError };
     Kind kind = Kind::Write;
-    Report bytes;               // Input: the report as read (fewer than 64 bytes: a short report)
-    std::uint64_t delayMs = 0;  // Input, InitAnswer: time from the read's start until it arrives
-    int writeResult = 65;       // Write: what hid_write returns
+    Report bytes;                  // Input: the report as read (fewer than 64 bytes: a short report)
+    std::uint64_t delayMs = 0;     // Input, InitAnswer: time from the read's start until it arrives
+    int writeResult = 65;          // Write: what hid_write returns
     std::uint32_t newChannel = 0;  // InitAnswer: the channel ID it assigns
 };
 

@@ -59,15 +59,14 @@ TEST_P(SimulatedKeyTable, KeyAnswersTheApduThroughItsOwnChannel) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SimulatedKeyTable,
-    ::testing::Values(SimCase{"serial APDU answered with the serial and 9000", "{}", kSerialApdu, 0x9000,
-                              std::string("\x00\x01\xE2\x40", 4)},
-                      SimCase{"serial APDU refused with a status word", R"({"serialStatusWord": "6A82"})",
-                              kSerialApdu, 0x6A82, ""},
-                      SimCase{"request over three reports reassembled by the key", "{}", Bytes(130, 0x42), 0x6D00,
-                              ""}),
-    [](const auto& info) { return caseName(info.param.behaviour); });
+INSTANTIATE_TEST_SUITE_P(Cases, SimulatedKeyTable,
+                         ::testing::Values(SimCase{"serial APDU answered with the serial and 9000", "{}", kSerialApdu,
+                                                   0x9000, std::string("\x00\x01\xE2\x40", 4)},
+                                           SimCase{"serial APDU refused with a status word",
+                                                   R"({"serialStatusWord": "6A82"})", kSerialApdu, 0x6A82, ""},
+                                           SimCase{"request over three reports reassembled by the key", "{}",
+                                                   Bytes(130, 0x42), 0x6D00, ""}),
+                         [](const auto& info) { return caseName(info.param.behaviour); });
 
 TEST(SimulatedKey, KeyIgnoringInitGetsTheRequestOnBroadcastAfter2000MsAndStillAnswers) {
     plugKey(R"({"ignoreVendorInit": true})");

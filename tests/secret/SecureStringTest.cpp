@@ -186,26 +186,31 @@ TEST(SecureString, EveryHolderOverwritesThePinWhenItGoesAway) {
         Use use;
     } ways[] = {
         {"made from characters", [](const std::string& pin, auto& h) { new (h.bytes) SecureString(pin); }},
-        {"copied", [](const std::string& pin, auto& h) {
+        {"copied",
+         [](const std::string& pin, auto& h) {
              const SecureString original(pin);
              new (h.bytes) SecureString(original);
          }},
         {"moved into", [](const std::string& pin, auto& h) { new (h.bytes) SecureString(SecureString(pin)); }},
-        {"moved from", [](const std::string& pin, auto& h) {
+        {"moved from",
+         [](const std::string& pin, auto& h) {
              new (h.bytes) SecureString(pin);
              const SecureString taker(std::move(*h));
              EXPECT_EQ(taker.view(), pin);
          }},
-        {"copy-assigned", [](const std::string& pin, auto& h) {
+        {"copy-assigned",
+         [](const std::string& pin, auto& h) {
              const SecureString original(pin);
              new (h.bytes) SecureString("x");
              *h = original;
          }},
-        {"move-assigned", [](const std::string& pin, auto& h) {
+        {"move-assigned",
+         [](const std::string& pin, auto& h) {
              new (h.bytes) SecureString("x");
              *h = SecureString(pin);
          }},
-        {"grown character by character from its inner buffer", [](const std::string& pin, auto& h) {
+        {"grown character by character from its inner buffer",
+         [](const std::string& pin, auto& h) {
              new (h.bytes) SecureString();
              for (char c : pin) (*h).push_back(c);
              EXPECT_EQ((*h).view(), pin);

@@ -29,8 +29,8 @@ const char* const kBob = R"({ "rpId": "example.com", "credentialId": "B0B0B0" })
 // One key; its PIN is 1234 unless the fields say otherwise.
 std::string scenario(const std::string& keyFields, const std::string& credentials = "") {
     const bool pinGiven = keyFields.find("\"pin\"") != std::string::npos;
-    return R"({ "keys": [ { "serial": "0001E240", )" + std::string(pinGiven ? "" : R"("pin": "1234", )") +
-           keyFields + (keyFields.empty() ? "" : ", ") + R"("credentials": [)" + credentials + "] } ] }";
+    return R"({ "keys": [ { "serial": "0001E240", )" + std::string(pinGiven ? "" : R"("pin": "1234", )") + keyFields +
+           (keyFields.empty() ? "" : ", ") + R"("credentials": [)" + credentials + "] } ] }";
 }
 
 class FidoKey : public ::testing::Test {
@@ -159,11 +159,10 @@ TEST_F(FidoKey, GetInfoCarriesOptionsProtocolsAndFirmwareVersion) {
         std::map<std::string, bool> options;
         for (size_t i = 0; i < fido_cbor_info_options_len(info); ++i)
             options[fido_cbor_info_options_name_ptr(info)[i]] = fido_cbor_info_options_value_ptr(info)[i];
-        EXPECT_EQ(options, (std::map<std::string, bool>{{"rk", true},
-                                                        {"up", true},
-                                                        {"clientPin", key == 0},
-                                                        {"credMgmt", true},
-                                                        {"pinUvAuthToken", true}}));
+        EXPECT_EQ(
+            options,
+            (std::map<std::string, bool>{
+                {"rk", true}, {"up", true}, {"clientPin", key == 0}, {"credMgmt", true}, {"pinUvAuthToken", true}}));
         fido_cbor_info_free(&info);
         EXPECT_EQ(fido_dev_has_pin(dev.get()), key == 0);
         EXPECT_TRUE(fido_dev_supports_credman(dev.get()));

@@ -181,7 +181,8 @@ TEST_F(HidKey, ReadTimeOutsMoveTheVirtualClockInsteadOfWaiting) {
 }
 
 TEST_F(HidKey, CredentialManagementRefusesRequestsWithoutAValidPinUvAuthParam) {
-    sim::loadScenario(R"({ "keys": [ { "pin": "1234", "credentials": [ { "rpId": "a.example", "credentialId": "01" } ] } ] })");
+    sim::loadScenario(
+        R"({ "keys": [ { "pin": "1234", "credentials": [ { "rpId": "a.example", "credentialId": "01" } ] } ] })");
     hid_device* dev = hid_open_path("sim:0");
     ASSERT_NE(dev, nullptr);
     const uint32_t cid = allocateChannel(dev);

@@ -18,8 +18,12 @@ TEST(MatchCmdParser, LabelsNumbersWholeAndWordsByTheirFirstCharacter) {
         const char* description;
         const char* menuLine;
     } cases[] = {
-        {"1", "first", "[1] first"}, {"12", "twelfth", "[12] twelfth"}, {"F", "to display", "[F] to display"},
-        {"Try", "again", "[T]ry again"}, {"E", "", "[E]"},              {"", "", ""},
+        {"1", "first", "[1] first"},
+        {"12", "twelfth", "[12] twelfth"},
+        {"F", "to display", "[F] to display"},
+        {"Try", "again", "[T]ry again"},
+        {"E", "", "[E]"},
+        {"", "", ""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Parser(machine, {}, c.key, c.description).menuLine(), c.menuLine) << "key " << c.key;
@@ -32,10 +36,9 @@ TEST(MatchCmdParser, MatchesIgnoringCaseAndRaisesItsEventOnlyOnAMatch) {
         const char* line;
         bool matches;
     } cases[] = {
-        {"E", "e", true},     {"E", "E", true},     {"e", "E", true},    {"E", "ex", false},
-        {"E", " e", false},   {"E", "e ", false},   {"E", "", false},    {"Try", "t", true},
-        {"Try", "TRY", true}, {"Try", "tr", false}, {"12", "1", false},  {"12", "12", true},
-        {"12", "012", false}, {"1", "1", true},     {"", "", true},
+        {"E", "e", true},   {"E", "E", true},   {"e", "E", true},     {"E", "ex", false},   {"E", " e", false},
+        {"E", "e ", false}, {"E", "", false},   {"Try", "t", true},   {"Try", "TRY", true}, {"Try", "tr", false},
+        {"12", "1", false}, {"12", "12", true}, {"12", "012", false}, {"1", "1", true},     {"", "", true},
     };
     for (const auto& c : cases) {
         FakeMachine machine;

@@ -20,8 +20,7 @@ FakeDevice key(std::string name, std::uint64_t firmware, std::uint64_t serial, D
 
 TEST(DeviceSelectionScreen, ListsEveryKeyWithItsStatusAndSelectsByNumber) {
     FakeMachine machine;
-    machine.devices = std::vector<FakeDevice>{key("KelvoroMFA Key 2", 1283, 4294967301u, Ok),
-                                              key("", 0, 0, PinNotSet)};
+    machine.devices = std::vector<FakeDevice>{key("KelvoroMFA Key 2", 1283, 4294967301u, Ok), key("", 0, 0, PinNotSet)};
     const Transcript t = runScreen<DeviceSelectionInteraction>(machine, "0\n3\nx\n2\n");
 
     EXPECT_EQ(t.output, R"(Enter a number to select device from connected KelvoroMFA list:
@@ -47,8 +46,8 @@ Enter:
 
 TEST(DeviceSelectionScreen, ShowsTheTextOfEveryStatus) {
     FakeMachine machine;
-    machine.devices = std::vector<FakeDevice>{key("A", 1, 1, PinBlocked), key("B", 2, 2, NotSupported),
-                                              key("C", 3, 3, UnknownError)};
+    machine.devices =
+        std::vector<FakeDevice>{key("A", 1, 1, PinBlocked), key("B", 2, 2, NotSupported), key("C", 3, 3, UnknownError)};
     const Transcript t = runScreen<DeviceSelectionInteraction>(machine, "E\n");
 
     EXPECT_EQ(t.output, R"(Enter a number to select device from connected KelvoroMFA list:
@@ -97,8 +96,8 @@ TEST(DeviceStatusText, NamesTheFiveStatusesAndNothingElse) {
         std::int32_t status;
         const char* text;
     } cases[] = {
-        {0, "Ok"},          {1, "PIN not set"},   {2, "PIN blocked"}, {3, "Not supported"},
-        {4, "Unknown error"}, {5, ""},            {-1, ""},           {INT32_MIN, ""},
+        {0, "Ok"}, {1, "PIN not set"}, {2, "PIN blocked"}, {3, "Not supported"}, {4, "Unknown error"},
+        {5, ""},   {-1, ""},           {INT32_MIN, ""},
     };
     for (const auto& c : cases) EXPECT_EQ(deviceStatusText(c.status), c.text) << "status " << c.status;
 }

@@ -12,9 +12,10 @@ TEST(IsNumber, AcceptsOnlyNonEmptyDigitStrings) {
         const char* text;
         bool number;
     } cases[] = {
-        {"0123", true}, {"7", true}, {"18446744073709551616", true}, {"", false},
-        {"+7", false},  {" 7", false}, {"7 ", false},                {"1a", false},
-        {"-1", false},  {"F", false},
+        {"0123", true}, {"7", true},   {"18446744073709551616", true},
+        {"", false},    {"+7", false}, {" 7", false},
+        {"7 ", false},  {"1a", false}, {"-1", false},
+        {"F", false},
     };
     for (const auto& c : cases) EXPECT_EQ(isNumber(c.text), c.number) << '"' << c.text << '"';
 }

@@ -61,7 +61,9 @@ TEST(PinFailedScreen, ShowsTheMessageAndOffersBackAndExit) {
         "An incorrect PIN was entered 3 times in a row. To continue, reconnect your device and start from the "
         "beginning.";
     const Transcript t = runScreen<PinFailedInteraction>(machine, "t\n1\ne\n", message);
-    EXPECT_EQ(t.output, R"(An incorrect PIN was entered 3 times in a row. To continue, reconnect your device and start from the beginning.
+    EXPECT_EQ(
+        t.output,
+        R"(An incorrect PIN was entered 3 times in a row. To continue, reconnect your device and start from the beginning.
 
 Enter: [B] to get back to KelvoroMFA list
 Enter: [E] to exit

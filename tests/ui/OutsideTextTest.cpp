@@ -63,8 +63,13 @@ const TextCase kEscaped[] = {
     {"truncated 2 bytes at the end", "ab\xC3", R"(ab\xC3)"},
     {"truncated 3 bytes at the end", "\xE2\x82", R"(\xE2\x82)"},
     {"truncated 4 bytes at the end", "\xF0\x9F\x98", R"(\xF0\x9F\x98)"},
-    {"truncated sequence before ASCII", "\xE2\x82" "A", R"(\xE2\x82A)"},
-    {"truncated sequence before a valid one", "\xE2\x82\xE2\x82\xAC", R"(\xE2\x82)" "\xE2\x82\xAC"},
+    {"truncated sequence before ASCII",
+     "\xE2\x82"
+     "A",
+     R"(\xE2\x82A)"},
+    {"truncated sequence before a valid one", "\xE2\x82\xE2\x82\xAC",
+     R"(\xE2\x82)"
+     "\xE2\x82\xAC"},
     {"continuation replaced by a control", "\xC3\x1B", R"(\xC3\x1B)"},
 };
 

@@ -23,8 +23,8 @@ const PinCase kCases[] = {
     {"first word of the line only", "1234 5678\ne\n", "1234", "e\n"},
     {"blank lines before the PIN are skipped", "\n  \n\t\n  4321\nu\n", "4321", "u\n"},
     {"tab ends the word", "ab\tcd\n", "ab", ""},
-    {"long PIN", "0123456789abcdefghijklmnopqrstuvwxyz!\"#$%&'()*+,-./\n", "0123456789abcdefghijklmnopqrstuvwxyz!\"#$%&'()*+,-./",
-     ""},
+    {"long PIN", "0123456789abcdefghijklmnopqrstuvwxyz!\"#$%&'()*+,-./\n",
+     "0123456789abcdefghijklmnopqrstuvwxyz!\"#$%&'()*+,-./", ""},
     {"end of input inside the word", "9876", "9876", ""},
     {"end of input gives an empty PIN", "\n\n", "", ""},
 };

@@ -185,7 +185,9 @@ INSTANTIATE_TEST_SUITE_P(Signals, PinPromptIgnoredSignal,
                          ::testing::Values(IgnoredCase{"Hangup", SIGHUP}, IgnoredCase{"Interrupt", SIGINT},
                                            IgnoredCase{"Quit", SIGQUIT}, IgnoredCase{"TerminalStop", SIGTSTP},
                                            IgnoredCase{"BackgroundWrite", SIGTTOU}),
-                         [](const ::testing::TestParamInfo<IgnoredCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<IgnoredCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // The whole program on simulated keys: Ctrl-Z at its PIN prompt, fg, the PIN,
 // and the credential list follows.
@@ -206,8 +208,9 @@ TEST(ProgramUnderShell, CtrlZAtThePinPromptThenFgGoesOnToTheCredentials) {
     terminal.type("fg\n");
     ASSERT_TRUE(terminal.echoOffWithinPatience()) << "echo stays on after fg\n" << terminal.shown;
     terminal.type("4321\n");
-    ASSERT_TRUE(terminal.showsWithinPatience("Enter a number from the list of credentials to delete:\r\n\r\n"
-                                             "[1] RP ID: login.example.org; Username: carol;"))
+    ASSERT_TRUE(
+        terminal.showsWithinPatience("Enter a number from the list of credentials to delete:\r\n\r\n"
+                                     "[1] RP ID: login.example.org; Username: carol;"))
         << terminal.shown;
     ASSERT_TRUE(terminal.showsWithinPatience("Enter: [E] to exit\r\n\r\n\r\nEnter: ")) << terminal.shown;
     terminal.type("e\n");

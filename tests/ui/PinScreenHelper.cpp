@@ -67,8 +67,7 @@ int main(int argc, char** argv) {
 
     EnumPinEnterInteraction<FakeMachine, Console>(machine).run();
     const bool matches = machine.pins.size() == 1 && machine.pins[0] == argv[1];
-    std::cout << (matches ? "[pin matches]\n" : "[pin differs]\n") << echoState() << "\n[type a line]\n"
-              << std::flush;
+    std::cout << (matches ? "[pin matches]\n" : "[pin differs]\n") << echoState() << "\n[type a line]\n" << std::flush;
     std::string line;
     std::getline(std::cin, line);
     std::cout << "[line read]\n[done]\n" << std::flush;

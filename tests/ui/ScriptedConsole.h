@@ -30,9 +30,7 @@ public:
     ScriptedConsole(const ScriptedConsole&) = delete;
     ScriptedConsole& operator=(const ScriptedConsole&) = delete;
 
-    Transcript transcript() {
-        return {outBuffer.str(), std::string(std::istreambuf_iterator<char>(&inBuffer), {})};
-    }
+    Transcript transcript() { return {outBuffer.str(), std::string(std::istreambuf_iterator<char>(&inBuffer), {})}; }
 
 private:
     std::stringbuf inBuffer;
