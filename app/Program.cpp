@@ -15,6 +15,7 @@ int runProgram() {
     // process, and standard input is read without the C library's buffer,
     // which would keep a whole line, the PIN's included, after it was used.
     platform::protectProcessMemory();
+    // NOLINTNEXTLINE(cert-err33-c): before any I/O on stdin, unbuffered mode needs no buffer and cannot fail
     std::setvbuf(stdin, nullptr, _IONBF, 0);
 
     // The machine is built before the libraries are initialised and destroyed

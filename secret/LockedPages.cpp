@@ -10,7 +10,7 @@
 namespace {
 
 struct LockedPage {
-    std::uintptr_t address = 0;  // 0: a free entry
+    const char* address = nullptr;  // nullptr: a free entry
     std::uint32_t users = 0;
 };
 
@@ -20,16 +20,17 @@ constexpr std::size_t kMaxLockedPages = 64;
 LockedPage lockedPages[kMaxLockedPages];
 std::mutex lockedPagesMutex;
 
+// Calls visit with the start of each page that holds a byte of the block.
 template <class Visit>
 void forEachPage(const void* block, std::size_t size, Visit visit) {
     if (block == nullptr || size == 0) return;
-    const std::uintptr_t pageSize = platform::pageSize();
-    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(block);
-    const std::uintptr_t last = (start + size - 1) & ~(pageSize - 1);
-    for (std::uintptr_t page = start & ~(pageSize - 1); page <= last; page += pageSize) visit(page);
+    const std::size_t pageSize = platform::pageSize();
+    const char* start = static_cast<const char*>(block);
+    const char* page = start - reinterpret_cast<std::uintptr_t>(start) % pageSize;
+    for (; page < start + size; page += pageSize) visit(page);
 }
 
-LockedPage* find(std::uintptr_t address) {
+LockedPage* find(const char* address) {
     for (LockedPage& entry : lockedPages) {
         if (entry.address == address) return &entry;
     }
@@ -40,21 +41,21 @@ LockedPage* find(std::uintptr_t address) {
 
 void lockPages(void* block, std::size_t size) noexcept {
     const std::lock_guard<std::mutex> guard(lockedPagesMutex);
-    forEachPage(block, size, [](std::uintptr_t page) {
+    forEachPage(block, size, [](const char* page) {
         if (LockedPage* entry = find(page)) {
             ++entry->users;
-        } else if (LockedPage* free = find(0)) {
-            if (platform::lockPage(reinterpret_cast<const void*>(page))) *free = {page, 1};
+        } else if (LockedPage* free = find(nullptr)) {
+            if (platform::lockPage(page)) *free = {page, 1};
         }
     });
 }
 
 void unlockPages(void* block, std::size_t size) noexcept {
     const std::lock_guard<std::mutex> guard(lockedPagesMutex);
-    forEachPage(block, size, [](std::uintptr_t page) {
+    forEachPage(block, size, [](const char* page) {
         LockedPage* entry = find(page);
         if (entry == nullptr || --entry->users != 0) return;
-        platform::unlockPage(reinterpret_cast<const void*>(page));
+        platform::unlockPage(page);
         *entry = {};
     });
 }

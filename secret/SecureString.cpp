@@ -15,7 +15,11 @@ SecureString::SecureString(std::string_view text) {
 
 SecureString::SecureString(const SecureString& other) : SecureString(other.view()) {}
 
-SecureString::SecureString(SecureString&& other) noexcept : SecureStringBase(std::move(other)) { other.wipe(); }
+// The moved-from string is wiped on purpose: a short string's characters were
+// copied out of its inner buffer, not taken, and are still there.
+SecureString::SecureString(SecureString&& other) noexcept : SecureStringBase(std::move(other)) {
+    other.wipe();  // NOLINT(bugprone-use-after-move): overwrites what the move left behind
+}
 
 SecureString& SecureString::operator=(const SecureString& other) {
     if (this != &other) {
@@ -30,7 +34,7 @@ SecureString& SecureString::operator=(SecureString&& other) noexcept {
     if (this != &other) {
         wipe();
         SecureStringBase::operator=(std::move(other));
-        other.wipe();
+        other.wipe();  // NOLINT(bugprone-use-after-move): overwrites what the move left behind
     }
     return *this;
 }

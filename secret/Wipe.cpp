@@ -23,6 +23,7 @@ std::uint64_t generatorSeed() {
     return platform::monotonicNs() + fnv1a(&threadId, sizeof threadId);
 }
 
+// NOLINTNEXTLINE(cert-err58-cpp): reading a clock and a thread ID and seeding an engine allocate and throw nothing
 thread_local std::mt19937_64 generator{generatorSeed()};
 
 }  // namespace

@@ -82,6 +82,7 @@ void restoreEchoAndReraise(int sig) {
     setPromptEcho(true);
     atPrompt = 0;
     sigaction(sig, &previousActions[indexOf(sig)], nullptr);
+    // NOLINTNEXTLINE(cert-err33-c): raise fails only for a signal number that does not exist
     raise(sig);  // taken when this handler returns and the signal is unblocked
     errno = savedErrno;
 }
@@ -91,6 +92,7 @@ void stopWithEchoOn(int sig) {
     setPromptEcho(true);
     struct sigaction ours = {};
     sigaction(sig, &previousActions[indexOf(sig)], &ours);
+    // NOLINTNEXTLINE(cert-err33-c): raise fails only for a signal number that does not exist
     raise(sig);  // pending: the signal is blocked while its handler runs
     sigset_t only;
     sigemptyset(&only);
