@@ -1,11 +1,12 @@
 // Page locks for the PIN's storage. mlock does not count: one munlock undoes
 // any number of mlocks of a page. Blocks of the heap share pages, so each
 // page's users are counted here and the page is unlocked with its last user.
+#include "secret/LockedPages.h"
+
 #include <cstdint>
 #include <mutex>
 
 #include "platform/Platform.h"
-#include "secret/Wipe.h"
 
 namespace {
 

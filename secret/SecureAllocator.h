@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <memory>
 
+#include "secret/LockedPages.h"
 #include "secret/Wipe.h"
 
 template <class T>
