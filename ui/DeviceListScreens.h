@@ -61,7 +61,5 @@ protected:
 // The message, directly followed by "Programm will be closed." and a line end.
 template <class Interactor>
 void writeClosingNotice(const std::string& message) {
-    Interactor::out() << message << "Programm will be closed."
-                      << "\n"
-                      << std::flush;
+    Interactor::out() << message << "Programm will be closed.\n" << std::flush;
 }
