@@ -52,5 +52,10 @@ test-vm: build
 package: build
 	cd $(BUILD) && cpack -G DEB
 
+# The program and the simulated keys cross-built for arm64 and run under qemu-user (scripts/test-arm64).
+.PHONY: test-arm64
+test-arm64:
+	@JOBS=$(JOBS) scripts/test-arm64
+
 clean:
 	rm -rf $(BUILD) $(ASAN)

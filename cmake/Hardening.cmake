@@ -10,10 +10,20 @@ if(KELVORO_SANITIZE)
   return()
 endif()
 
-# Stack protector on every function with an array or an address taken, the
-# control-flow protection of the CPU (CET on x86), and printf-style formats
-# that are not literals refused.
-add_compile_options(-fstack-protector-strong -fcf-protection -Wformat -Werror=format-security)
+# Stack protector on every function with an array or an address taken, and
+# printf-style formats that are not literals refused.
+add_compile_options(-fstack-protector-strong -Wformat -Werror=format-security)
+# The control-flow protection of the CPU exists in one form per processor, and
+# the compiler refuses the flag of another one: CET on x86 (amd64 and i386),
+# pointer authentication and branch targets on arm64. Chosen by the target
+# processor, as dpkg-buildflags chooses by the architecture, and not by probing
+# the compiler: a probe that failed for any other reason would drop the
+# protection without a word.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|i[3-6]86|x86)$")
+  add_compile_options(-fcf-protection)
+elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64|ARM64)$")
+  add_compile_options(-mbranch-protection=standard)
+endif()
 # glibc's checked functions need optimisation; at -O0 they only warn.
 add_compile_definitions($<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:_FORTIFY_SOURCE=2>)
 # A position-independent executable, so that the whole program is placed at a
