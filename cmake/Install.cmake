@@ -106,4 +106,10 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Runtime dependencies (libfido2, hidapi, the C++ library) come from
 # dpkg-shlibdeps on the installed binary, never from a hand-written list.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Two builds of one source give the same package, byte for byte: the dates in
+# it are SOURCE_DATE_EPOCH, by default the date of the last commit, and the
+# modes of its members do not depend on the umask (cmake/Reproducible.cmake).
+set(CPACK_KELVORO_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/CPackSourceDateEpoch.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/CPackDebMemberModes.cmake)
 include(CPack)
