@@ -8,6 +8,7 @@
 
 #include "fido/Exception.h"
 #include "fido/LibraryHandles.h"
+#include "fido/UnopenedKey.h"
 
 namespace {
 
@@ -39,10 +40,18 @@ std::vector<Fido::Device> FidoProvider::enumDevices() {
         // The probing object lives until this entry is done with.
         Fido::DevPtr probe(fido_dev_new_with_info(entry));
         if (!probe) throw Fido::Exception("fido_dev_new_with_info", "unable to allocate memory");
-        if (fido_dev_open_with_info(probe.get()) != FIDO_OK) continue;
+        // The entry's vendor ID comes from the system's device information,
+        // read without opening the key.
+        const bool supportedVendor = static_cast<std::uint16_t>(fido_dev_info_vendor(entry)) == supportedVendorId;
+        const int opened = fido_dev_open_with_info(probe.get());
+        if (opened != FIDO_OK) {
+            // Left out of the list; only a key of the supported vendor is
+            // explained, on standard error, and only its node is looked at.
+            if (supportedVendor) Fido::reportUnopenedKey(entry, opened);
+            continue;
+        }
 
-        const bool supported = fido_dev_is_fido2(probe.get()) &&
-                               static_cast<std::uint16_t>(fido_dev_info_vendor(entry)) == supportedVendorId;
+        const bool supported = fido_dev_is_fido2(probe.get()) && supportedVendor;
         fido_dev_close(probe.get());
 
         if (supported) devices.emplace_back(entry);

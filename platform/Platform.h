@@ -3,6 +3,7 @@
 // platform: platform/linux (built and tested) and platform/windows.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace platform {
 
@@ -33,5 +34,19 @@ std::size_t pageSize();
 // Returns false where the system does not allow it (limits, rights).
 bool lockPage(const void* page);
 void unlockPage(const void* page);
+
+// Whether this process may open the device node at `path` for reading and
+// writing, as libfido2 and hidapi open a key, and if not, why. Only ever asked
+// about a node of a key of the supported vendor.
+struct NodeAccess {
+    enum class Result {
+        Allowed,  // the node opens
+        Denied,   // no permission (EACCES, EPERM; ERROR_ACCESS_DENIED on Windows)
+        Failed,   // another reason, e.g. the node is gone
+    };
+    Result result = Result::Allowed;
+    std::string reason;  // the system's words for it ("Permission denied"); empty when allowed
+};
+NodeAccess nodeAccess(const char* path);
 
 }  // namespace platform
