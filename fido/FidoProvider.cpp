@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include <fido.h>
 #include <hidapi.h>
@@ -9,6 +10,7 @@
 #include "fido/Exception.h"
 #include "fido/LibraryHandles.h"
 #include "fido/UnopenedKey.h"
+#include "platform/Platform.h"
 
 namespace {
 
@@ -17,6 +19,27 @@ constexpr std::uint16_t supportedVendorId = KELVORO_VENDOR_ID;
 
 // libfido2 reports at most this many FIDO HID devices of any vendor.
 constexpr std::size_t maxDevices = 15;
+
+// libfido2 leaves out of its manifest a FIDO device whose node it cannot
+// open, since it opens the node to read its report descriptor. The system's
+// own description of the FIDO devices shows a key of the supported vendor that
+// it left out; the line on standard error names it with the system's reason.
+// A node that opens is not reported: it was left out for another reason (the
+// manifest holds at most maxDevices entries).
+void reportUnlistedKeys(const Fido::DevInfoList& infos) {
+    for (const platform::FidoNode& node : platform::fidoNodes()) {
+        if (node.vendorId != supportedVendorId) continue;
+        bool listed = false;
+        for (std::size_t i = 0; i < infos.found && !listed; ++i) {
+            const char* path = fido_dev_info_path(fido_dev_info_ptr(infos.list, i));
+            listed = path != nullptr && node.path == path;
+        }
+        if (listed) continue;
+        const platform::NodeAccess access = platform::nodeAccess(node.path.c_str());
+        if (access.result == platform::NodeAccess::Result::Allowed) continue;
+        Fido::writeUnopenedKeyNotice(Fido::unopenedKeyNotice(node.path, node.product, access, FIDO_OK));
+    }
+}
 
 }  // namespace
 
@@ -56,5 +79,6 @@ std::vector<Fido::Device> FidoProvider::enumDevices() {
 
         if (supported) devices.emplace_back(entry);
     }
+    reportUnlistedKeys(infos);
     return devices;
 }

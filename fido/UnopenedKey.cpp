@@ -35,12 +35,13 @@ std::string unopenedKeyNotice(std::string_view path, std::string_view product, c
     return line;
 }
 
+void writeUnopenedKeyNotice(const std::string& line) { std::cerr << line << '\n' << std::flush; }
+
 void reportUnopenedKey(const fido_dev_info_t* entry, int openResult) {
     const char* path = fido_dev_info_path(entry);
     if (path == nullptr) return;
     const platform::NodeAccess access = platform::nodeAccess(path);
-    std::cerr << unopenedKeyNotice(path, orEmpty(fido_dev_info_product_string(entry)), access, openResult) << '\n'
-              << std::flush;
+    writeUnopenedKeyNotice(unopenedKeyNotice(path, orEmpty(fido_dev_info_product_string(entry)), access, openResult));
 }
 
 }  // namespace Fido

@@ -19,6 +19,9 @@ namespace Fido {
 std::string unopenedKeyNotice(std::string_view path, std::string_view product, const platform::NodeAccess& access,
                               int openResult);
 
+// Writes the line, with its line end, to standard error.
+void writeUnopenedKeyNotice(const std::string& line);
+
 // Writes the line for this device-info entry, whose opening ended with
 // `openResult`, to standard error. Asks the system about the entry's node.
 void reportUnopenedKey(const fido_dev_info_t* entry, int openResult);

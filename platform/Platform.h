@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -48,5 +49,18 @@ struct NodeAccess {
     std::string reason;  // the system's words for it ("Permission denied"); empty when allowed
 };
 NodeAccess nodeAccess(const char* path);
+
+// A FIDO HID device as the system describes it (on Linux, sysfs), known
+// without opening it: its node, its USB vendor ID, its product name (the USB
+// product string, or else the HID device's name; may be empty).
+struct FidoNode {
+    std::string path;
+    std::uint16_t vendorId = 0;
+    std::string product;
+};
+// Every HID device whose report descriptor begins with the FIDO usage page
+// (0xF1D0), in the order of their nodes' names. Empty where the system
+// offers no such description (Windows: libfido2 lists every device it may see).
+std::vector<FidoNode> fidoNodes();
 
 }  // namespace platform

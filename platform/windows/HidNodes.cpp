@@ -1,4 +1,4 @@
-// Windows implementation of the device-node check of the platform layer.
+// Windows implementation of the HID device checks of the platform layer.
 #include "platform/Platform.h"
 
 #include <windows.h>
@@ -27,5 +27,9 @@ NodeAccess nodeAccess(const char* path) {
     const bool denied = error == ERROR_ACCESS_DENIED;
     return {denied ? NodeAccess::Result::Denied : NodeAccess::Result::Failed, reason};
 }
+
+// libfido2 lists every FIDO device that Windows lets it see; there is no
+// description of the others to read.
+std::vector<FidoNode> fidoNodes() { return {}; }
 
 }  // namespace platform
