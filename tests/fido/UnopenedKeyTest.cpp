@@ -98,6 +98,25 @@ TEST_F(UnopenedKey, KeysThatOpenOrThatAreNotFido2WriteNothing) {
     EXPECT_EQ(devices.size(), 1u);
 }
 
+// A libfido2 that lists a node it cannot open (1.12 does not; it leaves such
+// a node out) gets the entry's own product string and the system's reason.
+TEST_F(UnopenedKey, ManifestEntryThatFailsToOpenIsNamedWithTheSystemsReason) {
+    plug({key({{"faults", {{"nodeDenied", true}}}})});
+    fido_dev_info_t* list = fido_dev_info_new(1);
+    ASSERT_NE(list, nullptr);
+    // An entry needs I/O functions; these are never called.
+    const fido_dev_io_t io = {[](const char*) -> void* { return nullptr; }, [](void*) {},
+                              [](void*, unsigned char*, size_t, int) { return -1; },
+                              [](void*, const unsigned char*, size_t) { return -1; }};
+    ASSERT_EQ(fido_dev_info_set(list, 0, "sim:0", "Kelvoro", "Key\x1b", &io, nullptr), FIDO_OK);
+    testing::internal::CaptureStderr();
+    Fido::reportUnopenedKey(fido_dev_info_ptr(list, 0), FIDO_ERR_INTERNAL);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "kelvoro-credman: KelvoroMFA key sim:0 (Key\\x1B) not listed: Permission denied; give this user read "
+              "and write access to sim:0, see TROUBLESHOOTING in kelvoro-credman(1)\n");
+    fido_dev_info_free(&list, 1);
+}
+
 // Once the user has been given access, the key is listed and the line is gone.
 TEST_F(UnopenedKey, KeyGivenAccessIsListedWithoutLine) {
     json denied = key({{"faults", {{"nodeDenied", true}}}});
