@@ -2,12 +2,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include <fido.h>
 #include <hidapi.h>
 
 #include "fido/Exception.h"
 #include "fido/LibraryHandles.h"
+#include "fido/UnopenedKey.h"
+#include "platform/Platform.h"
 
 namespace {
 
@@ -16,6 +19,27 @@ constexpr std::uint16_t supportedVendorId = KELVORO_VENDOR_ID;
 
 // libfido2 reports at most this many FIDO HID devices of any vendor.
 constexpr std::size_t maxDevices = 15;
+
+// libfido2 leaves out of its manifest a FIDO device whose node it cannot
+// open, since it opens the node to read its report descriptor. The system's
+// own description of the FIDO devices shows a key of the supported vendor that
+// it left out; the line on standard error names it with the system's reason.
+// A node that opens is not reported: it was left out for another reason (the
+// manifest holds at most maxDevices entries).
+void reportUnlistedKeys(const Fido::DevInfoList& infos) {
+    for (const platform::FidoNode& node : platform::fidoNodes()) {
+        if (node.vendorId != supportedVendorId) continue;
+        bool listed = false;
+        for (std::size_t i = 0; i < infos.found && !listed; ++i) {
+            const char* path = fido_dev_info_path(fido_dev_info_ptr(infos.list, i));
+            listed = path != nullptr && node.path == path;
+        }
+        if (listed) continue;
+        const platform::NodeAccess access = platform::nodeAccess(node.path.c_str());
+        if (access.result == platform::NodeAccess::Result::Allowed) continue;
+        Fido::writeUnopenedKeyNotice(Fido::unopenedKeyNotice(node.path, node.product, access, FIDO_OK));
+    }
+}
 
 }  // namespace
 
@@ -39,13 +63,22 @@ std::vector<Fido::Device> FidoProvider::enumDevices() {
         // The probing object lives until this entry is done with.
         Fido::DevPtr probe(fido_dev_new_with_info(entry));
         if (!probe) throw Fido::Exception("fido_dev_new_with_info", "unable to allocate memory");
-        if (fido_dev_open_with_info(probe.get()) != FIDO_OK) continue;
+        // The entry's vendor ID comes from the system's device information,
+        // read without opening the key.
+        const bool supportedVendor = static_cast<std::uint16_t>(fido_dev_info_vendor(entry)) == supportedVendorId;
+        const int opened = fido_dev_open_with_info(probe.get());
+        if (opened != FIDO_OK) {
+            // Left out of the list; only a key of the supported vendor is
+            // explained, on standard error, and only its node is looked at.
+            if (supportedVendor) Fido::reportUnopenedKey(entry, opened);
+            continue;
+        }
 
-        const bool supported = fido_dev_is_fido2(probe.get()) &&
-                               static_cast<std::uint16_t>(fido_dev_info_vendor(entry)) == supportedVendorId;
+        const bool supported = fido_dev_is_fido2(probe.get()) && supportedVendor;
         fido_dev_close(probe.get());
 
         if (supported) devices.emplace_back(entry);
     }
+    reportUnlistedKeys(infos);
     return devices;
 }

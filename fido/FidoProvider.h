@@ -16,5 +16,7 @@ public:
     FidoProvider& operator=(const FidoProvider&) = delete;
 
     // The supported keys plugged in now, in the order libfido2 reports them.
+    // A key of the supported vendor that cannot be opened is left out, and a
+    // line on standard error says why (fido/UnopenedKey.h).
     static std::vector<Fido::Device> enumDevices();
 };

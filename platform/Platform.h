@@ -3,6 +3,8 @@
 // platform: platform/linux (built and tested) and platform/windows.
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace platform {
 
@@ -33,5 +35,32 @@ std::size_t pageSize();
 // Returns false where the system does not allow it (limits, rights).
 bool lockPage(const void* page);
 void unlockPage(const void* page);
+
+// Whether this process may open the device node at `path` for reading and
+// writing, as libfido2 and hidapi open a key, and if not, why. Only ever asked
+// about a node of a key of the supported vendor.
+struct NodeAccess {
+    enum class Result {
+        Allowed,  // the node opens
+        Denied,   // no permission (EACCES, EPERM; ERROR_ACCESS_DENIED on Windows)
+        Failed,   // another reason, e.g. the node is gone
+    };
+    Result result = Result::Allowed;
+    std::string reason;  // the system's words for it ("Permission denied"); empty when allowed
+};
+NodeAccess nodeAccess(const char* path);
+
+// A FIDO HID device as the system describes it (on Linux, sysfs), known
+// without opening it: its node, its USB vendor ID, its product name (the USB
+// product string, or else the HID device's name; may be empty).
+struct FidoNode {
+    std::string path;
+    std::uint16_t vendorId = 0;
+    std::string product;
+};
+// Every HID device whose report descriptor begins with the FIDO usage page
+// (0xF1D0), in the order of their nodes' names. Empty where the system
+// offers no such description (Windows: libfido2 lists every device it may see).
+std::vector<FidoNode> fidoNodes();
 
 }  // namespace platform

@@ -2,7 +2,8 @@
 // The linker's --wrap (kelvoro_link_sim) sends the program's calls of the
 // functions below here:
 //  - fido_dev_info_manifest lists the plugged simulated keys, each entry set
-//    with fido_dev_info_set and report-level I/O functions;
+//    with fido_dev_info_set and report-level I/O functions, but for those
+//    whose node refuses the user (the nodeDenied fault), as libfido2 does;
 //  - fido_dev_new_with_info and fido_dev_open give a device on a simulated
 //    path the I/O functions with fido_dev_set_io_functions. (Functions taken
 //    from the entry alone would make libfido2 treat the handle as its own
@@ -59,6 +60,9 @@ int __wrap_fido_dev_info_manifest(fido_dev_info_t* devlist, size_t ilen, size_t*
     for (const auto& entry : sim::glue::plugged()) {
         if (*olen >= ilen) break;
         const sim::KeyConfig& config = entry.key->config();
+        // libfido2 opens each hidraw node to read its report descriptor, so a
+        // node this user may not open is not listed.
+        if (config.faults.nodeDenied) continue;
         const int r = fido_dev_info_set(devlist, *olen, entry.path.c_str(), config.manufacturer.c_str(),
                                         config.product.c_str(), &kIo, nullptr);
         if (r != FIDO_OK) return r;

@@ -35,6 +35,8 @@ struct Faults {
     bool userActionTimeout = false;                 // credential management answers USER_ACTION_TIMEOUT
     std::uint32_t keepAlives = 0;                   // KEEPALIVE frames before each CBOR answer
     std::uint32_t replyDelayMs = 0;                 // delay before each answer
+    bool nodeDenied = false;                        // its node refuses this user, as a hidraw node without
+                                                    // read and write permission: every open fails
 };
 
 struct KeyConfig {

@@ -102,7 +102,7 @@ StoredCredential credential(const Json& c, const std::string& where) {
 Faults faults(const Json& f, const std::string& where) {
     onlyFields(f, where,
                {"serialStatusWord", "ignoreVendorInit", "unplugAfterOpens", "userActionTimeout", "keepAlives",
-                "replyDelayMs"});
+                "replyDelayMs", "nodeDenied"});
     Faults out;
     if (f.contains("serialStatusWord") && !f["serialStatusWord"].is_null()) {
         const Json& sw = f["serialStatusWord"];
@@ -123,6 +123,7 @@ Faults faults(const Json& f, const std::string& where) {
         out.keepAlives = static_cast<std::uint32_t>(number(f["keepAlives"], where + ".keepAlives", 1000));
     if (f.contains("replyDelayMs"))
         out.replyDelayMs = static_cast<std::uint32_t>(number(f["replyDelayMs"], where + ".replyDelayMs", 600000));
+    if (f.contains("nodeDenied")) out.nodeDenied = flag(f["nodeDenied"], where + ".nodeDenied");
     return out;
 }
 

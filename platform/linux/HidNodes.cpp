@@ -1,0 +1,117 @@
+#include "platform/Platform.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string_view>
+
+namespace platform {
+
+namespace {
+
+NodeAccess failure(int error) {
+    const bool denied = error == EACCES || error == EPERM;
+    // The program sets no locale, so the text is the C locale's English one.
+    return {denied ? NodeAccess::Result::Denied : NodeAccess::Result::Failed, std::strerror(error)};
+}
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The value of KEY= in a uevent file, one KEY=value a line.
+std::string ueventField(const std::string& uevent, std::string_view key) {
+    std::size_t start = 0;
+    while (start < uevent.size()) {
+        const std::size_t end = std::min(uevent.find('\n', start), uevent.size());
+        const std::string_view line(uevent.data() + start, end - start);
+        if (line.size() > key.size() && line.substr(0, key.size()) == key && line[key.size()] == '=')
+            return std::string(line.substr(key.size() + 1));
+        start = end + 1;
+    }
+    return {};
+}
+
+// The first Usage Page item of a HID report descriptor, as libfido2 reads it
+// (HID 1.11, 6.2.2: short items; long items are skipped).
+std::optional<std::uint32_t> firstUsagePage(const std::string& descriptor) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(descriptor[i]); };
+    std::size_t i = 0;
+    while (i < descriptor.size()) {
+        const unsigned char prefix = byte(i);
+        if (prefix == 0xFE) {  // long item: size, tag, data
+            if (i + 1 >= descriptor.size()) break;
+            i += 3 + byte(i + 1);
+            continue;
+        }
+        std::size_t size = prefix & 0x03;
+        if (size == 3) size = 4;
+        if (i + 1 + size > descriptor.size()) break;
+        if ((prefix & 0xFC) == 0x04) {  // global item, tag 0: Usage Page
+            std::uint32_t value = 0;
+            for (std::size_t k = 0; k < size; ++k) value |= static_cast<std::uint32_t>(byte(i + 1 + k)) << (8 * k);
+            return value;
+        }
+        i += 1 + size;
+    }
+    return std::nullopt;
+}
+
+constexpr std::uint32_t fidoUsagePage = 0xF1D0;
+
+std::string withoutLineEnd(std::string text) {
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+}
+
+}  // namespace
+
+// access(2) answers for the file's mode bits and ACLs without touching the
+// device. Only when it allows both does the node get opened, and closed at
+// once, for what it cannot see: a security module's refusal, or a node whose
+// device has gone. Nothing is written to the device.
+NodeAccess nodeAccess(const char* path) {
+    if (access(path, R_OK | W_OK) != 0) return failure(errno);
+    const int fd = open(path, O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return failure(errno);
+    close(fd);
+    return {};
+}
+
+// Everything is read from sysfs, which every user may read: the HID device's
+// uevent (HID_ID, HID_NAME) and report descriptor, and the product string of
+// its USB device, two levels up (interface, then device), where there is one.
+std::vector<FidoNode> fidoNodes() {
+    namespace fs = std::filesystem;
+    std::vector<FidoNode> nodes;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/sys/class/hidraw", error)) {
+        const fs::path hid = fs::canonical(entry.path() / "device", error);
+        if (error) continue;
+        if (firstUsagePage(readFile(hid / "report_descriptor")) != fidoUsagePage) continue;
+        const std::string uevent = readFile(hid / "uevent");
+        // HID_ID=BBBB:VVVVVVVV:PPPPPPPP, hexadecimal bus, vendor and product.
+        const std::string id = ueventField(uevent, "HID_ID");
+        const std::size_t colon = id.find(':');
+        if (colon == std::string::npos) continue;
+        FidoNode node;
+        node.path = "/dev/" + entry.path().filename().string();
+        node.vendorId = static_cast<std::uint16_t>(std::strtoul(id.c_str() + colon + 1, nullptr, 16));
+        node.product = withoutLineEnd(readFile(hid.parent_path().parent_path() / "product"));
+        if (node.product.empty()) node.product = ueventField(uevent, "HID_NAME");
+        nodes.push_back(std::move(node));
+    }
+    std::sort(nodes.begin(), nodes.end(), [](const FidoNode& a, const FidoNode& b) { return a.path < b.path; });
+    return nodes;
+}
+
+}  // namespace platform
