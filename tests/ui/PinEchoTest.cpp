@@ -16,11 +16,11 @@ TerminalStart helper(const char* argument, bool echo) { return TerminalStart({PI
 class PinEcho : public ::testing::TestWithParam<bool> {};
 
 TEST_P(PinEcho, TypedPinIsNeverShownAndEchoIsOnAfterThePrompt) {
-    TerminalSession terminal(helper("s3cret-Pin-4711", GetParam()));
+    TerminalSession terminal(helper("s3cret Pin 4711", GetParam()));
     ASSERT_TRUE(terminal.started());
     ASSERT_TRUE(terminal.showsWithinPatience("Enter device pin: ")) << terminal.shown;
     ASSERT_TRUE(terminal.echoOffWithinPatience());
-    terminal.type("s3cret-Pin-4711 and-the-rest\n");
+    terminal.type("  s3cret Pin 4711\t\n");
     ASSERT_TRUE(terminal.showsWithinPatience("[type a line]\r\n")) << terminal.shown;
     terminal.type("typed after the prompt\n");
     ASSERT_TRUE(terminal.showsWithinPatience("[done]\r\n")) << terminal.shown;
