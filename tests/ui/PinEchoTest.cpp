@@ -42,6 +42,10 @@ INSTANTIATE_TEST_SUITE_P(EchoBeforePrompt, PinEcho, ::testing::Values(true, fals
                              return info.param ? std::string("WasOn") : std::string("WasOff");
                          });
 
+// Each signal whose default action ends the process, at the prompt of a
+// program started with every signal at its default, as a shell starts it:
+// the keys a user types, the requests to end, a time limit (`timeout -s ALRM`)
+// and a reader of the output that has gone.
 struct SignalCase {
     const char* name;
     int signal;
@@ -74,7 +78,9 @@ TEST_P(PinPromptSignal, EndsTheProgramWithEchoOn) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, PinPromptSignal,
                          ::testing::Values(SignalCase{"CtrlC", SIGINT, "\x03"}, SignalCase{"Term", SIGTERM, ""},
-                                           SignalCase{"Hangup", SIGHUP, ""}),
+                                           SignalCase{"Hangup", SIGHUP, ""},
+                                           SignalCase{"CtrlBackslash", SIGQUIT, "\x1c"},
+                                           SignalCase{"Alarm", SIGALRM, ""}, SignalCase{"BrokenPipe", SIGPIPE, ""}),
                          [](const ::testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
 
 TEST(PinPromptFailure, FailingReadSwitchesEchoBackOn) {

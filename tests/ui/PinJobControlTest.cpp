@@ -160,7 +160,8 @@ void PrintTo(const IgnoredCase& c, std::ostream* out) { *out << c.name; }
 class PinPromptIgnoredSignal : public ::testing::TestWithParam<IgnoredCase> {};
 
 // As under nohup, or for a background job of a shell without job control
-// (SIGINT, SIGQUIT), or a stop ignored by the parent.
+// (SIGINT, SIGQUIT), a parent that ignores SIGPIPE and passes that on, or a
+// stop ignored by the parent.
 TEST_P(PinPromptIgnoredSignal, StaysIgnoredAndThePinIsReadUnseen) {
     const IgnoredCase& c = GetParam();
     TerminalSession terminal(TerminalStart({PIN_SCREEN_HELPER, kPin}, true, c.signal));
@@ -183,7 +184,8 @@ TEST_P(PinPromptIgnoredSignal, StaysIgnoredAndThePinIsReadUnseen) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, PinPromptIgnoredSignal,
                          ::testing::Values(IgnoredCase{"Hangup", SIGHUP}, IgnoredCase{"Interrupt", SIGINT},
-                                           IgnoredCase{"Quit", SIGQUIT}, IgnoredCase{"TerminalStop", SIGTSTP},
+                                           IgnoredCase{"Quit", SIGQUIT}, IgnoredCase{"BrokenPipe", SIGPIPE},
+                                           IgnoredCase{"TerminalStop", SIGTSTP},
                                            IgnoredCase{"BackgroundWrite", SIGTTOU}),
                          [](const ::testing::TestParamInfo<IgnoredCase>& info) {
                              return std::string(info.param.name);
