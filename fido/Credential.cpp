@@ -4,11 +4,7 @@
 
 #include <fido.h>
 
-namespace {
-
-std::string orEmpty(const char* text) { return text != nullptr ? std::string(text) : std::string(); }
-
-}  // namespace
+#include "fido/LibraryText.h"
 
 namespace Fido {
 

@@ -9,6 +9,7 @@
 
 #include "fido/Exception.h"
 #include "fido/LibraryHandles.h"
+#include "fido/LibraryText.h"
 #include "hid/HidChannel.h"
 
 namespace {
@@ -17,10 +18,6 @@ namespace {
 // P2 81, Le 08.
 constexpr unsigned char serialApdu[] = {0x00, 0xCA, 0x01, 0x81, 0x08};
 constexpr std::uint16_t statusOk = 0x9000;
-// HidChannel::transact's result for a transmit or protocol failure.
-constexpr std::int32_t transmitError = -127;
-
-std::string orEmpty(const char* text) { return text != nullptr ? std::string(text) : std::string(); }
 
 // The response data as one unsigned big-endian number, low 64 bits kept.
 std::uint64_t bigEndian(const std::string& bytes) {
@@ -33,7 +30,7 @@ std::uint64_t readSerialNumber(HidChannel& channel) {
     std::string response;
     std::uint16_t statusWord = 0;
     const std::int32_t r = channel.transact(serialApdu, sizeof serialApdu, response, &statusWord);
-    if (r == transmitError) throw Fido::HidException("Transmit error");
+    if (r == hid::kErrOther) throw Fido::HidException("Transmit error");
     // Any other failure leaves the status word at 0.
     if (statusWord != statusOk) throw Fido::HidException(statusWord);
     return bigEndian(response);

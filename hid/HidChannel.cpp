@@ -36,10 +36,9 @@ constexpr std::size_t kMaxResponse = 4096;
 constexpr std::uint64_t kInitBudgetMs = 2000;  // per read, and for the whole INIT exchange
 constexpr float kResponseBudgetSeconds = 5.0f;
 
-// Failure results: negated CTAPHID error codes.
-constexpr std::int32_t kErrOther = -0x7F;
-constexpr std::int32_t kErrMsgTimeout = -0x05;
-constexpr std::int32_t kErrInvalidSeq = -0x04;
+using hid::kErrInvalidSeq;
+using hid::kErrMsgTimeout;
+using hid::kErrOther;
 
 void putU32(unsigned char* at, std::uint32_t value) {
     at[0] = static_cast<unsigned char>(value >> 24);

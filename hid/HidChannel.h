@@ -32,6 +32,12 @@ public:
 
 namespace hid {
 
+// The failure results of HidChannel::transact that the channel gives itself,
+// negated CTAPHID error codes; a key's own ERROR frame gives -code as well.
+constexpr std::int32_t kErrOther = -0x7F;  // a transmit or protocol failure
+constexpr std::int32_t kErrMsgTimeout = -0x05;
+constexpr std::int32_t kErrInvalidSeq = -0x04;
+
 // A channel on the path, or none when the path cannot be opened.
 std::unique_ptr<HidChannel> openDevice(const std::string& path);
 

@@ -167,7 +167,7 @@ void Key::receive(const std::uint8_t* report, Opener from) {
     // A key that ignores INIT on its vendor interface serves that interface
     // without channel allocation: vendor requests on the broadcast channel.
     const bool vendorOnBroadcast = cmd == kVendor && from == Opener::Hidapi && settings.faults.ignoreVendorInit;
-    if ((cid == kBroadcast && cmd != kInit && !vendorOnBroadcast) || (cid != kBroadcast && channels.count(cid) == 0)) {
+    if ((cid == kBroadcast && cmd != kInit && !vendorOnBroadcast) || (cid != kBroadcast && !useChannel(cid))) {
         sendError(cid, kErrInvalidChannel);
         return;
     }
@@ -192,11 +192,7 @@ void Key::dispatch(std::uint32_t cid, std::uint8_t cmd, const Bytes& payload) {
     switch (cmd) {
         case kInit: {
             std::uint32_t channel = cid;
-            if (cid == kBroadcast) {
-                while (nextChannel == 0 || nextChannel == kBroadcast || channels.count(nextChannel)) ++nextChannel;
-                channel = nextChannel++;
-                channels.insert(channel);
-            }
+            if (cid == kBroadcast) channel = allocateChannel();
             std::uint8_t answer[17];
             std::memcpy(answer, payload.data(), 8);  // nonce
             writeBe32(answer + 8, channel);
@@ -253,6 +249,24 @@ void Key::dispatch(std::uint32_t cid, std::uint8_t cmd, const Bytes& payload) {
         default: break;
     }
     sendError(cid, kErrInvalidCmd);
+}
+
+bool Key::holdsChannel(std::uint32_t cid) const {
+    return std::find(channels.begin(), channels.end(), cid) != channels.end();
+}
+
+bool Key::useChannel(std::uint32_t cid) {
+    const auto it = std::find(channels.begin(), channels.end(), cid);
+    if (it == channels.end()) return false;
+    std::rotate(it, it + 1, channels.end());  // now the one used last
+    return true;
+}
+
+std::uint32_t Key::allocateChannel() {
+    while (nextChannel == 0 || nextChannel == kBroadcast || holdsChannel(nextChannel)) ++nextChannel;
+    if (channels.size() == kChannelSlots) channels.erase(channels.begin());
+    channels.push_back(nextChannel);
+    return nextChannel++;
 }
 
 void Key::answerDelay() {

@@ -10,7 +10,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 namespace sim {
@@ -119,6 +118,9 @@ private:
     };
 
     void dispatch(std::uint32_t cid, std::uint8_t cmd, const Bytes& payload);
+    bool holdsChannel(std::uint32_t cid) const;
+    bool useChannel(std::uint32_t cid);  // false for a channel not held
+    std::uint32_t allocateChannel();
     void send(std::uint32_t cid, std::uint8_t cmd, const std::uint8_t* data, std::size_t length);
     void sendError(std::uint32_t cid, std::uint8_t code);
     void deliver(const std::uint8_t* report);
@@ -134,7 +136,11 @@ private:
     int nextHandle = 1;
 
     // CTAPHID state.
-    std::unordered_set<std::uint32_t> channels;  // allocated channel IDs
+    // The channels INIT handed out, the one used longest ago first. Like a
+    // small key, this one has room for a few: a new channel takes the place of
+    // the one used longest ago, which is refused as invalid from then on.
+    static constexpr std::size_t kChannelSlots = 8;
+    std::vector<std::uint32_t> channels;
     std::uint32_t nextChannel = 1;
     bool assembling = false;
     std::uint32_t assemblingCid = 0;

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "sim/PinProtocol.h"
+#include "ui/HexDigits.h"
 
 namespace sim {
 
@@ -181,12 +182,8 @@ KeyConfig key(const Json& k, const std::string& where) {
 }  // namespace
 
 std::string hexText(const Bytes& bytes) {
-    static const char digits[] = "0123456789ABCDEF";
     std::string out;
-    for (auto b : bytes) {
-        out += digits[b >> 4];
-        out += digits[b & 15];
-    }
+    for (auto b : bytes) appendHexByte(out, b);
     return out;
 }
 

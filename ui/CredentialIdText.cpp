@@ -1,13 +1,11 @@
 #include "ui/CredentialIdText.h"
 
+#include "ui/HexDigits.h"
+
 std::string fullCredentialId(const std::vector<unsigned char>& id) {
-    static const char digits[] = "0123456789ABCDEF";
     std::string text;
     text.reserve(id.size() * 2);
-    for (unsigned char byte : id) {
-        text += digits[byte >> 4];
-        text += digits[byte & 0x0F];
-    }
+    for (unsigned char byte : id) appendHexByte(text, byte);
     return text;
 }
 

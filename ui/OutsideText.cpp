@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "ui/HexDigits.h"
+
 namespace {
 
 bool isContinuation(unsigned char byte) { return byte >= 0x80 && byte <= 0xBF; }
@@ -39,10 +41,8 @@ std::size_t sequenceLength(std::string_view text) {
 }
 
 void appendEscaped(std::string& out, unsigned char byte) {
-    static const char digits[] = "0123456789ABCDEF";
     out += "\\x";
-    out += digits[byte >> 4];
-    out += digits[byte & 0x0F];
+    appendHexByte(out, byte);
 }
 
 }  // namespace

@@ -11,8 +11,10 @@ namespace {
 
 // While echo is off, signals that would leave the user's terminal without echo
 // are caught, as OpenSSH's readpassphrase catches them:
-// - those whose default action ends the process: echo is switched on, then the
-//   signal is taken again with the action it had before;
+// - those whose default action ends the process, SIGALRM (a time limit, such
+//   as `timeout -s ALRM`) and SIGPIPE (a reader of the output that has gone)
+//   among them: echo is switched on, then the signal is taken again with the
+//   action it had before;
 // - the job control stops (POSIX): echo is switched on before the process
 //   stops, and off again once it is continued;
 // - SIGCONT, which also ends a stop by SIGSTOP (not catchable): echo is
@@ -21,9 +23,9 @@ namespace {
 // standard input is taken up again where it was: a stop neither ends the read
 // nor loses what was already read. A signal that is ignored when echo goes off
 // (SIGHUP under nohup, a stop ignored by the parent) is left ignored.
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGPIPE};
 constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
-constexpr int kHandled[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT};
+constexpr int kHandled[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT};
 constexpr std::size_t kHandledCount = sizeof kHandled / sizeof kHandled[0];
 
 // Set while the PIN is being read; the handlers change the terminal only then.

@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "app/Events.h"
+#include "platform/Platform.h"
+#include "secret/LockedPages.h"
 #include "secret/SecureString.h"
 
 namespace {
@@ -233,6 +235,54 @@ TEST(SecureString, EveryHolderOverwritesThePinWhenItGoesAway) {
     }
 }
 
+// A PIN typed character by character into a new string, which keeps it in its
+// own inner buffer, inside the object.
+void typeIntoInnerBuffer(InPlace<SecureString>& holder, const std::string& pin) {
+    new (holder.bytes) SecureString();
+    for (char c : pin) (*holder).push_back(c);
+    const auto* data = reinterpret_cast<const unsigned char*>((*holder).data());
+    ASSERT_TRUE(data >= holder.bytes && data < holder.bytes + sizeof holder.bytes) << "not in the inner buffer";
+}
+
+// Moving a short string copies its characters out of the inner buffer; the
+// string moved from must not keep them for as long as it lives on.
+TEST(SecureString, StringMovedFromKeepsNoPieceOfThePin) {
+    using Move = std::function<SecureString(SecureString & from)>;
+    const struct {
+        const char* way;
+        Move move;
+    } ways[] = {
+        {"move construction", [](SecureString& from) { return SecureString(std::move(from)); }},
+        {"move assignment",
+         [](SecureString& from) {
+             SecureString taker;
+             taker = std::move(from);
+             return taker;
+         }},
+    };
+    const std::string pin = "58213947";
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.way);
+        InPlace<SecureString> holder;
+        typeIntoInnerBuffer(holder, pin);
+        const SecureString taker = way.move(*holder);
+        EXPECT_EQ(taker.view(), pin);
+        EXPECT_FALSE(holdsPieceOfPin(holder.bytes, sizeof holder.bytes, pin)) << "in the string moved from";
+        (*holder).~SecureString();
+    }
+}
+
+// A PIN shortened inside its inner buffer keeps its tail beyond the new end
+// until the string overwrites the whole buffer, not only what it holds now.
+TEST(SecureString, ShortenedPinLeavesNoTailBehindWhenItGoesAway) {
+    const std::string pin = "58213947";
+    InPlace<SecureString> holder;
+    typeIntoInnerBuffer(holder, pin);
+    (*holder).resize(2);
+    (*holder).~SecureString();
+    EXPECT_FALSE(holdsPieceOfPin(holder.bytes, sizeof holder.bytes, pin));
+}
+
 TEST(SecureString, EveryCopyOfAPinEventOverwritesThePin) {
     for (const std::string pin : {"58213947", "T4k9mQ2xW7pL3vR8sZ6n"}) {
         SCOPED_TRACE(::testing::Message() << pin.size() << " characters");
@@ -279,6 +329,32 @@ TEST(SecureString, PinStaysOnLockedPagesUntilItsLastStringOnThePageIsGone) {
     EXPECT_EQ(lockedKb(), withFirst);
     second.reset();
     EXPECT_EQ(lockedKb(), before);
+}
+
+// Two ranges of one page, locked and unlocked one after the other, as two
+// small PINs on one page of the heap are. The page must stay locked until the
+// second range is unlocked too.
+TEST(LockedPages, PageOfTwoRangesStaysLockedUntilBothAreUnlocked) {
+    const std::size_t page = platform::pageSize();
+    std::unique_ptr<char, decltype(&std::free)> buffer(static_cast<char*>(std::aligned_alloc(page, page)), &std::free);
+    ASSERT_NE(buffer, nullptr);
+    char* const first = buffer.get();
+    char* const second = buffer.get() + page / 2;
+    const std::size_t size = 64;
+
+    const long before = lockedKb();
+    ASSERT_GE(before, 0);
+    lockPages(first, size);
+    const long withPage = lockedKb();
+    if (withPage == before) GTEST_SKIP() << "this system does not let the process lock memory";
+    EXPECT_EQ(withPage - before, static_cast<long>(page / 1024));
+    lockPages(second, size);
+    EXPECT_EQ(lockedKb(), withPage) << "the page is counted twice";
+
+    unlockPages(first, size);
+    EXPECT_EQ(lockedKb(), withPage) << "unlocked while the second range is still on it";
+    unlockPages(second, size);
+    EXPECT_EQ(lockedKb(), before) << "still locked after its last range went";
 }
 
 }  // namespace

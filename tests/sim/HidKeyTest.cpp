@@ -262,4 +262,36 @@ TEST_F(HidKey, CtaphidFramingReassemblesAndReportsErrors) {
     EXPECT_EQ(sim::counters(0).openNow.at(sim::Opener::Hidapi), 0u);
 }
 
+// A key has room for eight channels. Each new one takes the place of the one
+// used longest ago, so a long session of opens and closes holds no more than
+// eight, and a channel in use keeps its place however many are handed out.
+TEST_F(HidKey, ChannelTableKeepsTheEightChannelsUsedLast) {
+    sim::loadScenario(R"({ "keys": [ {} ] })");
+    hid_device* dev = hid_open_path("sim:0");
+    ASSERT_NE(dev, nullptr);
+    const auto answersPing = [&](uint32_t cid) {
+        send(dev, cid, 0x81, {7});
+        return receive(dev, cid).cmd == 0x81;
+    };
+
+    const uint32_t kept = allocateChannel(dev);
+    std::vector<uint32_t> handedOut;
+    for (int i = 0; i < 10000; ++i) {
+        handedOut.push_back(allocateChannel(dev));
+        if (i % 5 == 0) {
+            ASSERT_TRUE(answersPing(kept)) << "lost after " << i + 1 << " channels";
+        }
+    }
+    // The last seven and the one used all along are held; the rest are gone.
+    for (size_t i = handedOut.size() - 7; i < handedOut.size(); ++i) EXPECT_TRUE(answersPing(handedOut[i])) << i;
+    for (size_t i : {size_t{0}, handedOut.size() / 2, handedOut.size() - 8}) {
+        send(dev, handedOut[i], 0x81, {7});
+        const Message refused = receive(dev, handedOut[i]);
+        EXPECT_EQ(refused.cmd, 0xBF) << i;
+        EXPECT_EQ(refused.data, (std::vector<unsigned char>{0x0B})) << i;
+    }
+    EXPECT_TRUE(answersPing(kept));
+    hid_close(dev);
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 
+#include "ui/HexDigits.h"
 #include "ui/OutsideText.h"
 
 namespace {
@@ -19,9 +20,11 @@ struct TextCase {
 
 // Every byte as "\xHH", for messages that stay readable whatever the text holds.
 std::string bytesOf(const std::string& text) {
-    static const char digits[] = "0123456789ABCDEF";
     std::string out;
-    for (unsigned char c : text) out += "\\x"s + digits[c >> 4] + digits[c & 15];
+    for (unsigned char c : text) {
+        out += "\\x";
+        appendHexByte(out, c);
+    }
     return out;
 }
 

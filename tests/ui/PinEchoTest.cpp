@@ -16,11 +16,11 @@ TerminalStart helper(const char* argument, bool echo) { return TerminalStart({PI
 class PinEcho : public ::testing::TestWithParam<bool> {};
 
 TEST_P(PinEcho, TypedPinIsNeverShownAndEchoIsOnAfterThePrompt) {
-    TerminalSession terminal(helper("s3cret-Pin-4711", GetParam()));
+    TerminalSession terminal(helper("s3cret Pin 4711", GetParam()));
     ASSERT_TRUE(terminal.started());
     ASSERT_TRUE(terminal.showsWithinPatience("Enter device pin: ")) << terminal.shown;
     ASSERT_TRUE(terminal.echoOffWithinPatience());
-    terminal.type("s3cret-Pin-4711 and-the-rest\n");
+    terminal.type("  s3cret Pin 4711\t\n");
     ASSERT_TRUE(terminal.showsWithinPatience("[type a line]\r\n")) << terminal.shown;
     terminal.type("typed after the prompt\n");
     ASSERT_TRUE(terminal.showsWithinPatience("[done]\r\n")) << terminal.shown;
@@ -42,6 +42,10 @@ INSTANTIATE_TEST_SUITE_P(EchoBeforePrompt, PinEcho, ::testing::Values(true, fals
                              return info.param ? std::string("WasOn") : std::string("WasOff");
                          });
 
+// Each signal whose default action ends the process, at the prompt of a
+// program started with every signal at its default, as a shell starts it:
+// the keys a user types, the requests to end, a time limit (`timeout -s ALRM`)
+// and a reader of the output that has gone.
 struct SignalCase {
     const char* name;
     int signal;
@@ -74,7 +78,9 @@ TEST_P(PinPromptSignal, EndsTheProgramWithEchoOn) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, PinPromptSignal,
                          ::testing::Values(SignalCase{"CtrlC", SIGINT, "\x03"}, SignalCase{"Term", SIGTERM, ""},
-                                           SignalCase{"Hangup", SIGHUP, ""}),
+                                           SignalCase{"Hangup", SIGHUP, ""},
+                                           SignalCase{"CtrlBackslash", SIGQUIT, "\x1c"},
+                                           SignalCase{"Alarm", SIGALRM, ""}, SignalCase{"BrokenPipe", SIGPIPE, ""}),
                          [](const ::testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
 
 TEST(PinPromptFailure, FailingReadSwitchesEchoBackOn) {

@@ -11,43 +11,60 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 struct PinCase {
     const char* name;
-    const char* input;
-    const char* pin;
-    const char* unread;
+    std::string input;
+    std::string pin;
+    std::string unread;  // what is left for the next screen
 };
 
+// CTAP2 takes any characters in a PIN, blanks too: the PIN is the whole line
+// but for its line end and the blanks (space, tab) at its two ends.
 const PinCase kCases[] = {
     {"whole line", "1234\n", "1234", ""},
-    {"first word of the line only", "1234 5678\ne\n", "1234", "e\n"},
-    {"blank lines before the PIN are skipped", "\n  \n\t\n  4321\nu\n", "4321", "u\n"},
-    {"tab ends the word", "ab\tcd\n", "ab", ""},
-    {"long PIN", "0123456789abcdefghijklmnopqrstuvwxyz!\"#$%&'()*+,-./\n",
-     "0123456789abcdefghijklmnopqrstuvwxyz!\"#$%&'()*+,-./", ""},
-    {"end of input inside the word", "9876", "9876", ""},
-    {"end of input gives an empty PIN", "\n\n", "", ""},
+    {"blanks inside are kept, the next line is left", "my pin 42\ne\n", "my pin 42", "e\n"},
+    {"tab inside is kept", "ab\tcd\n", "ab\tcd", ""},
+    {"blanks at both ends are dropped", " \t a b c d\t \nu\n", "a b c d", "u\n"},
+    {"CR LF line end", "1234\r\ne\n", "1234", "e\n"},
+    {"CR LF line end after blanks", "12 34 \t\r\n", "12 34", ""},
+    {"CR not before the LF is part of the PIN", "12\r34\n", "12\r34", ""},
+    {"other white space is part of the PIN", "\v1234\f\n", "\v1234\f", ""},
+    {"blank lines before the PIN are skipped", "\n  \n\t\n\r\n \r\n  4321\nu\n", "4321", "u\n"},
+    {"NUL byte is kept, to be refused before it reaches the key",
+     "12\0"
+     "34\ne\n"s,
+     "12\0"
+     "34"s,
+     "e\n"},
+    {"long PIN", "0123456789abcdefghijklmnopqrstuvwxyz !\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~ 0123456789\n",
+     "0123456789abcdefghijklmnopqrstuvwxyz !\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~ 0123456789", ""},
+    {"end of input inside the line", "98 76 \t", "98 76", ""},
+    {"end of input gives an empty PIN", "\n \n\t\r\n", "", ""},
+    {"no input gives an empty PIN", "", "", ""},
 };
 
-TEST(PinEntry, RaisesTheFirstWordAndMovesToTheNextLine) {
+template <template <class, class> class Screen>
+void expectPinsOfEveryLine(const std::string& prompt) {
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         FakeMachine machine;
-        const Transcript t = runScreen<EnumPinEnterInteraction>(machine, c.input);
-        EXPECT_EQ(t.output, "Enter device pin: \n");
+        const Transcript t = runScreen<Screen>(machine, c.input);
+        EXPECT_EQ(t.output, prompt + "\n");
         EXPECT_EQ(machine.events, std::vector<std::string>{"PinEntered"});
         ASSERT_EQ(machine.pins.size(), 1u);
-        EXPECT_TRUE(machine.pins[0] == c.pin);
+        EXPECT_EQ(machine.pins[0].view(), c.pin);
         EXPECT_EQ(t.unread, c.unread);
     }
 }
 
-TEST(PinEntry, DeletionPromptUsesItsOwnText) {
-    FakeMachine machine;
-    const Transcript t = runScreen<DeletePinEnterInteraction>(machine, "2468 \n");
-    EXPECT_EQ(t.output, "Enter device PIN to confirm credential deletion: \n");
-    ASSERT_EQ(machine.pins.size(), 1u);
-    EXPECT_TRUE(machine.pins[0] == "2468");
+TEST(PinEntry, ListingPromptRaisesTheTrimmedLineAndMovesToTheNextLine) {
+    expectPinsOfEveryLine<EnumPinEnterInteraction>("Enter device pin: ");
+}
+
+TEST(PinEntry, DeletionPromptRaisesTheTrimmedLineAndMovesToTheNextLine) {
+    expectPinsOfEveryLine<DeletePinEnterInteraction>("Enter device PIN to confirm credential deletion: ");
 }
 
 TEST(PinEntry, StreamStaysUsableAfterEndOfInput) {

@@ -139,6 +139,72 @@ TEST(PinPromptJobStop, StopSignalThenContinueSwitchesEchoOffAgain) {
     expectPinNeverShown(terminal);
 }
 
+// Whether a process is stopped by a signal (/proc/PID/stat).
+bool isStopped(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t end = line.rfind(')');  // the command's name may hold blanks and parentheses
+    return end != std::string::npos && line.compare(end + 1, 3, " T ") == 0;
+}
+
+struct BackgroundCase {
+    const char* name;
+    bool echo;  // as the group in the foreground leaves the terminal
+};
+
+void PrintTo(const BackgroundCase& c, std::ostream* out) { *out << c.name; }
+
+class PinPromptInBackground : public ::testing::TestWithParam<BackgroundCase> {};
+
+// The prompt's job is stopped, the shell takes the terminal back, and what
+// runs in the foreground sets echo as it needs it. A SIGCONT that reaches the
+// job without fg (kill -CONT, or a bg) continues it in the background: the
+// terminal is not the job's then, so neither the continuation nor the stop at
+// its next read from the terminal may touch the echo of the foreground.
+TEST_P(PinPromptInBackground, ContinuedWithoutTheTerminalLeavesItsEchoAlone) {
+    const BackgroundCase& c = GetParam();
+    TerminalSession terminal(underShell(kDash, {"HELPER=" PIN_SCREEN_HELPER, "PIN=" + kPin}));
+    ASSERT_TRUE(terminal.started());
+    ASSERT_TRUE(terminal.showsWithinPatience(kShellPrompt)) << terminal.shown;
+    terminal.type("\"$HELPER\" \"$PIN\"\n");
+    ASSERT_TRUE(terminal.showsWithinPatience("Enter device pin: ")) << terminal.shown;
+    ASSERT_TRUE(terminal.echoOffWithinPatience());
+    const pid_t job = terminal.foregroundGroup();
+    ASSERT_GT(job, 0);
+    ASSERT_NE(job, terminal.child) << "the shell is in the foreground";
+
+    ASSERT_EQ(kill(-job, SIGSTOP), 0);
+    ASSERT_TRUE(terminal.showsWithinPatience(kShellPrompt)) << terminal.shown;
+    ASSERT_EQ(terminal.foregroundGroup(), terminal.child);
+    terminal.setEcho(c.echo);
+
+    ASSERT_EQ(kill(job, SIGCONT), 0);
+    ASSERT_TRUE(withinPatience([&] { return isStopped(job); })) << "not stopped again by its read in the background";
+    EXPECT_EQ(terminal.echoes(), c.echo) << "the job in the background changed the echo";
+    EXPECT_EQ(terminal.foregroundGroup(), terminal.child);
+
+    // Brought to the foreground, the prompt has the terminal again: echo off.
+    terminal.setEcho(true);
+    terminal.type("fg\n");
+    ASSERT_TRUE(terminal.echoOffWithinPatience()) << "echo stays on after fg\n" << terminal.shown;
+    terminal.type(kPin + "\n");
+    ASSERT_TRUE(terminal.showsWithinPatience("[pin matches]\r\n[echo on]\r\n[type a line]\r\n")) << terminal.shown;
+    terminal.type("typed after the prompt\n");
+    ASSERT_TRUE(terminal.showsWithinPatience("[done]\r\n")) << terminal.shown;
+    ASSERT_TRUE(terminal.showsWithinPatience(kShellPrompt)) << terminal.shown;
+    expectPinNeverShown(terminal);
+    terminal.type("exit\n");
+    const int status = terminal.endStatus();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+INSTANTIATE_TEST_SUITE_P(ForegroundEcho, PinPromptInBackground,
+                         ::testing::Values(BackgroundCase{"LeftOff", false}, BackgroundCase{"LeftOn", true}),
+                         [](const ::testing::TestParamInfo<BackgroundCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 // The signal masks of /proc/PID/status ("SigIgn:", "SigCgt:"), bit N-1 for
 // signal N.
 unsigned long long signalMask(pid_t pid, const std::string& field) {
@@ -160,7 +226,8 @@ void PrintTo(const IgnoredCase& c, std::ostream* out) { *out << c.name; }
 class PinPromptIgnoredSignal : public ::testing::TestWithParam<IgnoredCase> {};
 
 // As under nohup, or for a background job of a shell without job control
-// (SIGINT, SIGQUIT), or a stop ignored by the parent.
+// (SIGINT, SIGQUIT), a parent that ignores SIGPIPE and passes that on, or a
+// stop ignored by the parent.
 TEST_P(PinPromptIgnoredSignal, StaysIgnoredAndThePinIsReadUnseen) {
     const IgnoredCase& c = GetParam();
     TerminalSession terminal(TerminalStart({PIN_SCREEN_HELPER, kPin}, true, c.signal));
@@ -183,7 +250,8 @@ TEST_P(PinPromptIgnoredSignal, StaysIgnoredAndThePinIsReadUnseen) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, PinPromptIgnoredSignal,
                          ::testing::Values(IgnoredCase{"Hangup", SIGHUP}, IgnoredCase{"Interrupt", SIGINT},
-                                           IgnoredCase{"Quit", SIGQUIT}, IgnoredCase{"TerminalStop", SIGTSTP},
+                                           IgnoredCase{"Quit", SIGQUIT}, IgnoredCase{"BrokenPipe", SIGPIPE},
+                                           IgnoredCase{"TerminalStop", SIGTSTP},
                                            IgnoredCase{"BackgroundWrite", SIGTTOU}),
                          [](const ::testing::TestParamInfo<IgnoredCase>& info) {
                              return std::string(info.param.name);

@@ -47,7 +47,7 @@ TerminalSession::TerminalSession(const TerminalStart& start) {
     if (child == 0) {
         // Whatever the test runner ignores or blocks, the program starts with
         // the default actions, but for the one it is to ignore.
-        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT}) {
+        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT}) {
             signal(sig, sig == start.ignoredSignal ? SIG_IGN : SIG_DFL);
         }
         sigset_t none;

@@ -1,0 +1,17 @@
+#pragma once
+// Reading the PIN typed on one line, straight into its SecureString.
+#include <istream>
+
+#include "secret/SecureString.h"
+
+// Reads the PIN typed on the next line that holds one into `pin`, which is
+// empty on entry: the whole line without its line end (LF, or CR LF) and
+// without the blanks (space, tab) at its start and end. Blanks inside it are
+// kept, as CTAP2 allows any character in a PIN. Lines that are empty or hold
+// only blanks are skipped. The characters go from the stream buffer into
+// `pin` one by one, staged nowhere else, and the line is consumed up to and
+// including its LF, nothing beyond it. At the end of input the PIN is what
+// the last line held, or empty. Sets failbit when the PIN is empty and eofbit
+// at the end of input. A failing stream buffer sets badbit, and its exception
+// is passed on if the stream asks for exceptions on badbit.
+void readPinLine(std::istream& in, SecureString& pin);
