@@ -31,10 +31,6 @@ configure_file(${PROJECT_SOURCE_DIR}/packaging/70-kelvoro-credman.rules.in
 configure_file(${PROJECT_SOURCE_DIR}/packaging/kelvoro-credman.1.in
   ${packaging_out}/kelvoro-credman.1 @ONLY)
 
-if(NOT TARGET kelvoro-credman)
-  return()
-endif()
-
 # Debian installs man pages compressed, without name or time in the header.
 find_program(KELVORO_GZIP gzip REQUIRED)
 add_custom_command(OUTPUT ${packaging_out}/man1/kelvoro-credman.1.gz
