@@ -36,10 +36,6 @@ string(TOUPPER "${KELVORO_UDEV_VENDOR_ID}" KELVORO_MODALIAS_VENDOR_ID)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/kelvoro-credman.metainfo.xml.in
   ${packaging_out}/${KELVORO_METAINFO_ID}.metainfo.xml @ONLY)
 
-if(NOT TARGET kelvoro-credman)
-  return()
-endif()
-
 # Debian installs man pages compressed, without name or time in the header.
 find_program(KELVORO_GZIP gzip REQUIRED)
 add_custom_command(OUTPUT ${packaging_out}/man1/kelvoro-credman.1.gz
