@@ -24,12 +24,13 @@ PROGRAM_TARGETS = kelvoro-credman kelvoro-credman-manpage kelvoro-credman-change
 	bench test-vm package clean
 
 # $(call configure,OPTION...): configures $(BUILD) the first time with the tests off, and again
-# whenever one of the options named is not yet on or CMAKE_ARGS are given; the options on stay on.
+# whenever one of the options named is not yet on, CMAKE_ARGS are given or the last configure
+# failed; the options on stay on.
 define configure
 @if [ ! -f $(BUILD)/CMakeCache.txt ]; then \
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVORO_TESTS=OFF \
 		$(foreach o,$(1),-D$(o)=ON) $(CMAKE_ARGS) >/dev/null; \
-elif [ -n "$(strip $(CMAKE_ARGS))" ] $(foreach o,$(1),|| ! grep -qx '$(o):BOOL=ON' $(BUILD)/CMakeCache.txt); then \
+elif [ -n "$(strip $(CMAKE_ARGS))" ] || [ ! -f $(BUILD)/Makefile ] $(foreach o,$(1),|| ! grep -qx '$(o):BOOL=ON' $(BUILD)/CMakeCache.txt); then \
 	cmake -S . -B $(BUILD) $(foreach o,$(1),-D$(o)=ON) $(CMAKE_ARGS) >/dev/null; \
 fi
 endef
