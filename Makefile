@@ -1,27 +1,64 @@
-# Set-up and everyday commands. Every target installs what is missing first.
+# Set-up and everyday commands. Every target installs the Debian packages it needs first
+# (scripts/install-deps) and builds only what it uses:
+#   make            the program, in build/
+#   make run        the program, then starts it
+#   make demo       the program's code on simulated keys, then starts it
+#   make test       everything: the format check, clang-tidy, every test, the sanitizer build
+# One build folder serves them all: the program's objects are built with the same flags whatever is
+# turned on, so going from one command to another builds only what the new one adds.
 JOBS      ?= $(shell nproc)
 BUILD     ?= build
 ASAN      ?= build-asan
 SCENARIO  ?= sim/scenarios/demo.json
 CMAKE_ARGS ?=
 
-.PHONY: deps build build-asan run demo test test-unit test-asan format format-check lint bench test-vm package clean
+# No "Entering directory" from the builds below this one: CMake's own makefiles and the fuzzer's
+# second build run make again.
+MAKEFLAGS += --no-print-directory
+
+# What installs and runs: the program, its man page and its changelog.
+PROGRAM_TARGETS = kelvoro-credman kelvoro-credman-manpage kelvoro-credman-changelog
+
+.DEFAULT_GOAL := program
+.PHONY: deps program build build-asan run demo test test-unit test-asan format format-check lint \
+	bench test-vm package clean
+
+# $(call configure,OPTION...): configures $(BUILD) the first time with the tests off, and again
+# whenever one of the options named is not yet on, CMAKE_ARGS are given or the last configure
+# failed; the options on stay on.
+define configure
+@if [ ! -f $(BUILD)/CMakeCache.txt ]; then \
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVORO_TESTS=OFF \
+		$(foreach o,$(1),-D$(o)=ON) $(CMAKE_ARGS) >/dev/null; \
+elif [ -n "$(strip $(CMAKE_ARGS))" ] || [ ! -f $(BUILD)/Makefile ] $(foreach o,$(1),|| ! grep -qx '$(o):BOOL=ON' $(BUILD)/CMakeCache.txt); then \
+	cmake -S . -B $(BUILD) $(foreach o,$(1),-D$(o)=ON) $(CMAKE_ARGS) >/dev/null; \
+fi
+endef
 
 deps:
-	@scripts/install-deps
+	@scripts/install-deps test
 
+program:
+	@scripts/install-deps run
+	$(call configure)
+	@cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAM_TARGETS)
+
+# Everything: the program, the simulated keys, the tests and the fuzzers.
 build: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS) >/dev/null
+	$(call configure,KELVORO_TESTS)
 	@cmake --build $(BUILD) -j $(JOBS)
 
 build-asan: deps
-	@cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DKELVORO_SANITIZE=ON $(CMAKE_ARGS) >/dev/null
+	@cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DKELVORO_SANITIZE=ON -DKELVORO_TESTS=ON $(CMAKE_ARGS) >/dev/null
 	@cmake --build $(ASAN) -j $(JOBS)
 
-run: build
+run: program
 	@$(BUILD)/kelvoro-credman
 
-demo: build
+demo:
+	@scripts/install-deps demo
+	$(call configure,KELVORO_SIM)
+	@cmake --build $(BUILD) -j $(JOBS) --target kelvoro-credman-sim
 	@$(BUILD)/kelvoro-credman-sim $(SCENARIO)
 
 test-unit: build
@@ -49,7 +86,10 @@ bench: build
 test-vm: build
 	cd $(BUILD) && ctest --output-on-failure -L vm
 
-package: build
+package:
+	@scripts/install-deps package
+	$(call configure)
+	@cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAM_TARGETS)
 	cd $(BUILD) && cpack -G DEB
 
 # The program and the simulated keys cross-built for arm64 and run under qemu-user (scripts/test-arm64).

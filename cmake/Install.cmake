@@ -30,10 +30,11 @@ configure_file(${PROJECT_SOURCE_DIR}/packaging/70-kelvoro-credman.rules.in
   ${packaging_out}/${KELVORO_UDEV_RULE_NAME} @ONLY)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/kelvoro-credman.1.in
   ${packaging_out}/kelvoro-credman.1 @ONLY)
-
-if(NOT TARGET kelvoro-credman)
-  return()
-endif()
+# AppStream metadata naming the vendor's devices; modaliases write hex digits in upper case.
+set(KELVORO_METAINFO_ID invalid.kelvoro.credman)
+string(TOUPPER "${KELVORO_UDEV_VENDOR_ID}" KELVORO_MODALIAS_VENDOR_ID)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/kelvoro-credman.metainfo.xml.in
+  ${packaging_out}/${KELVORO_METAINFO_ID}.metainfo.xml @ONLY)
 
 # Debian installs man pages compressed, without name or time in the header.
 find_program(KELVORO_GZIP gzip REQUIRED)
@@ -74,6 +75,8 @@ install(FILES ${packaging_out}/man1/kelvoro-credman.1.gz
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT runtime)
 install(FILES ${packaging_out}/${KELVORO_UDEV_RULE_NAME}
   DESTINATION ${KELVORO_UDEV_RULES_DIR} COMPONENT runtime)
+install(FILES ${packaging_out}/${KELVORO_METAINFO_ID}.metainfo.xml
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT runtime)
 # The licence in Debian's machine-readable format, and the changelog.
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${packaging_out}/doc/changelog.gz
   DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT runtime)

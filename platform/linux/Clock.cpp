@@ -7,6 +7,7 @@ namespace platform {
 namespace {
 std::uint64_t monotonicNow() {
     timespec ts{};
+    // NOLINTNEXTLINE(cert-err33-c): fails only on an unknown clock or a bad pointer; Linux always has this clock
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<std::uint64_t>(ts.tv_sec) * 1000000000ull + static_cast<std::uint64_t>(ts.tv_nsec);
 }

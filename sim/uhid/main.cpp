@@ -41,7 +41,7 @@ std::string readFile(const std::string& path) {
 // Blocks the stop signals except while waiting in ppoll, so that none is lost between the check of
 // the flag and the wait.
 sigset_t installStopHandlers() {
-    struct sigaction action {};
+    struct sigaction action = {};
     action.sa_handler = requestStop;
     sigemptyset(&action.sa_mask);
     sigaction(SIGTERM, &action, nullptr);

@@ -34,58 +34,52 @@ Bytes mutated(Bytes report, std::size_t at, unsigned char value) {
     return report;
 }
 
+// The steps of one exchange, in order.
+template <typename... Steps>
+std::vector<Step> steps(Steps... each) {
+    return {each...};
+}
+
 std::vector<InitCase> initCases() {
     using scripted_hid::write;
     const std::uint32_t b = frames::kBroadcast;
     return {
         {"matching answer assigns its channel ID",
-         [](const Nonce& n) {
-             return std::vector<Step>{write(), input(initAnswer(b, n, kAssigned))};
-         },
-         kAssigned, 1},
+         [](const Nonce& n) { return steps(write(), input(initAnswer(b, n, kAssigned))); }, kAssigned, 1},
         {"answer just inside 2000 ms is taken",
-         [](const Nonce&) {
-             return std::vector<Step>{write(), scripted_hid::initAnswer(kAssigned, 2000)};
-         },
-         kAssigned, 1},
-        {"key ignores INIT", [](const Nonce&) { return std::vector<Step>{write()}; }, b, 1},
-        {"INIT write fails", [](const Nonce&) { return std::vector<Step>{write(-1)}; }, b, 0},
-        {"INIT write is short", [](const Nonce&) { return std::vector<Step>{write(64)}; }, b, 0},
-        {"INIT read fails",
-         [](const Nonce&) {
-             return std::vector<Step>{write(), scripted_hid::readError()};
-         },
-         b, 1},
+         [](const Nonce&) { return steps(write(), scripted_hid::initAnswer(kAssigned, 2000)); }, kAssigned, 1},
+        {"key ignores INIT", [](const Nonce&) { return steps(write()); }, b, 1},
+        {"INIT write fails", [](const Nonce&) { return steps(write(-1)); }, b, 0},
+        {"INIT write is short", [](const Nonce&) { return steps(write(64)); }, b, 0},
+        {"INIT read fails", [](const Nonce&) { return steps(write(), scripted_hid::readError()); }, b, 1},
         {"short INIT answer is not taken",
          [](const Nonce& n) {
              Bytes shortAnswer = initAnswer(b, n, kWrongAssignment);
              shortAnswer.resize(19);
-             return std::vector<Step>{write(), input(shortAnswer)};
+             return steps(write(), input(shortAnswer));
          },
          b, 1},
         {"answer on another channel is skipped",
          [](const Nonce& n) {
-             return std::vector<Step>{write(), input(initAnswer(kOther, n, kWrongAssignment)),
-                                      input(initAnswer(b, n, kAssigned))};
+             return steps(write(), input(initAnswer(kOther, n, kWrongAssignment)), input(initAnswer(b, n, kAssigned)));
          },
          kAssigned, 2},
         {"answer with another command is skipped",
          [](const Nonce& n) {
-             return std::vector<Step>{write(), input(mutated(initAnswer(b, n, kWrongAssignment), 4, 0xC1)),
-                                      input(initAnswer(b, n, kAssigned))};
+             return steps(write(), input(mutated(initAnswer(b, n, kWrongAssignment), 4, 0xC1)),
+                          input(initAnswer(b, n, kAssigned)));
          },
          kAssigned, 2},
         {"answer with another length is skipped",
          [](const Nonce& n) {
-             return std::vector<Step>{write(), input(mutated(initAnswer(b, n, kWrongAssignment), 6, 16)),
-                                      input(mutated(initAnswer(b, n, kWrongAssignment), 5, 1)),
-                                      input(initAnswer(b, n, kAssigned))};
+             return steps(write(), input(mutated(initAnswer(b, n, kWrongAssignment), 6, 16)),
+                          input(mutated(initAnswer(b, n, kWrongAssignment), 5, 1)), input(initAnswer(b, n, kAssigned)));
          },
          kAssigned, 3},
         {"answer with another nonce is skipped",
          [](const Nonce& n) {
-             return std::vector<Step>{write(), input(initAnswer(b, flipped(n), kWrongAssignment)),
-                                      input(initAnswer(b, n, kAssigned))};
+             return steps(write(), input(initAnswer(b, flipped(n), kWrongAssignment)),
+                          input(initAnswer(b, n, kAssigned)));
          },
          kAssigned, 2},
     };

@@ -64,6 +64,15 @@ void operator delete(void* block, std::size_t) noexcept {
     observeRelease(block);
     std::free(block);
 }
+// The other forms too: a sanitizer's runtime brings its own of each, and a block from its allocator
+// must not reach the free above (GoogleTest 1.16 takes a buffer with the nothrow form in TestSuite::Run).
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return std::malloc(size == 0 ? 1 : size); }
+void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { operator delete(block); }
+void operator delete[](void* block) noexcept { operator delete(block); }
+void operator delete[](void* block, std::size_t) noexcept { operator delete(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { operator delete(block); }
 
 namespace {
 
