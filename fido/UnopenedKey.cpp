@@ -2,15 +2,10 @@
 
 #include <iostream>
 
+#include "fido/LibraryText.h"
 #include "ui/OutsideText.h"
 
 namespace Fido {
-
-namespace {
-
-std::string_view orEmpty(const char* text) { return text == nullptr ? std::string_view() : text; }
-
-}  // namespace
 
 std::string unopenedKeyNotice(std::string_view path, std::string_view product, const platform::NodeAccess& access,
                               int openResult) {
