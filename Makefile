@@ -98,4 +98,4 @@ test-arm64:
 	@JOBS=$(JOBS) scripts/test-arm64
 
 clean:
-	rm -rf $(BUILD) $(ASAN)
+	rm -rf $(BUILD) $(ASAN) build-arm64
