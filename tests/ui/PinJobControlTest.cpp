@@ -61,6 +61,19 @@ void expectPinNeverShown(const TerminalSession& terminal) {
     EXPECT_EQ(terminal.shown.find(kPinEnd), std::string::npos) << terminal.shown;
 }
 
+// Brings the stopped prompt back with fg: echo goes off again, the rest of the
+// PIN (`pinEnd`) is read unseen, and the program ends as usual.
+void finishInForeground(TerminalSession& terminal, const std::string& pinEnd) {
+    terminal.type("fg\n");
+    ASSERT_TRUE(terminal.echoOffWithinPatience()) << "echo stays on after fg\n" << terminal.shown;
+    terminal.type(pinEnd + "\n");
+    ASSERT_TRUE(terminal.showsWithinPatience("[pin matches]\r\n[echo on]\r\n[type a line]\r\n")) << terminal.shown;
+    terminal.type("typed after the prompt\n");
+    ASSERT_TRUE(terminal.showsWithinPatience("[done]\r\n")) << terminal.shown;
+    ASSERT_TRUE(terminal.showsWithinPatience(kShellPrompt)) << terminal.shown;
+    expectPinNeverShown(terminal);
+}
+
 struct StopCase {
     const char* name;
     std::vector<std::string> shell;
@@ -98,14 +111,8 @@ TEST_P(PinPromptJobStop, EchoesWhileStoppedAndReadsOnUnseenAfterFg) {
     terminal.type("stty -echoctl\n");
     ASSERT_TRUE(terminal.showsWithinPatience(kShellPrompt)) << terminal.shown;
 
-    terminal.type("fg\n");
-    ASSERT_TRUE(terminal.echoOffWithinPatience()) << "echo stays on after fg\n" << terminal.shown;
-    terminal.type(kPinEnd + "\n");
-    ASSERT_TRUE(terminal.showsWithinPatience("[pin matches]\r\n[echo on]\r\n[type a line]\r\n")) << terminal.shown;
-    terminal.type("typed after the prompt\n");
-    ASSERT_TRUE(terminal.showsWithinPatience("[done]\r\n")) << terminal.shown;
-    ASSERT_TRUE(terminal.showsWithinPatience(kShellPrompt)) << terminal.shown;
-    expectPinNeverShown(terminal);
+    finishInForeground(terminal, kPinEnd);
+    if (HasFatalFailure()) return;
     EXPECT_EQ(terminal.localModes() & ECHOCTL, 0U) << "stty -echoctl was undone";
 
     terminal.type("exit\n");
@@ -186,14 +193,8 @@ TEST_P(PinPromptInBackground, ContinuedWithoutTheTerminalLeavesItsEchoAlone) {
 
     // Brought to the foreground, the prompt has the terminal again: echo off.
     terminal.setEcho(true);
-    terminal.type("fg\n");
-    ASSERT_TRUE(terminal.echoOffWithinPatience()) << "echo stays on after fg\n" << terminal.shown;
-    terminal.type(kPin + "\n");
-    ASSERT_TRUE(terminal.showsWithinPatience("[pin matches]\r\n[echo on]\r\n[type a line]\r\n")) << terminal.shown;
-    terminal.type("typed after the prompt\n");
-    ASSERT_TRUE(terminal.showsWithinPatience("[done]\r\n")) << terminal.shown;
-    ASSERT_TRUE(terminal.showsWithinPatience(kShellPrompt)) << terminal.shown;
-    expectPinNeverShown(terminal);
+    finishInForeground(terminal, kPin);
+    if (HasFatalFailure()) return;
     terminal.type("exit\n");
     const int status = terminal.endStatus();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
