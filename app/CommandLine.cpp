@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -28,7 +29,7 @@ constexpr std::string_view usage =
 
 constexpr std::string_view version = "kelvoro-credman " KELVORO_VERSION "\n";
 
-enum class Answer { None, Help, Version };
+enum class Answer : std::uint8_t { None, Help, Version };
 
 // What one argument that starts with "--" asks for, as getopt_long reads it:
 // a long option may be shortened to any prefix of its name, and takes no

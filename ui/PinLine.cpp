@@ -46,9 +46,11 @@ void readPinLine(std::istream& in, SecureString& pin) {
         appendLine(*in.rdbuf(), pin, state);
     } catch (...) {
         const bool passOn = (in.exceptions() & std::ios_base::badbit) != 0;
+        // The stream's own failure is dropped on purpose: the exception passed
+        // on is the stream buffer's, as the standard's input functions do.
         try {
             in.setstate(std::ios_base::badbit);
-        } catch (const std::ios_base::failure&) {
+        } catch (const std::ios_base::failure&) {  // NOLINT(bugprone-empty-catch): the buffer's exception follows
         }
         if (passOn) throw;
     }
