@@ -92,10 +92,13 @@ package:
 	@cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAM_TARGETS)
 	cd $(BUILD) && cpack -G DEB
 
-# The program and the simulated keys cross-built for arm64 and run under qemu-user (scripts/test-arm64).
-.PHONY: test-arm64
-test-arm64:
-	@JOBS=$(JOBS) scripts/test-arm64
+# The program and the simulated keys cross-built for another architecture and checked under qemu-user
+# (scripts/test-cross): test-cross for both, test-arm64 or test-armhf for one.
+CROSS_ARCHES := arm64 armhf
+.PHONY: test-cross $(CROSS_ARCHES:%=test-%)
+test-cross: $(CROSS_ARCHES:%=test-%)
+$(CROSS_ARCHES:%=test-%): test-%:
+	@JOBS=$(JOBS) scripts/test-cross $*
 
 clean:
-	rm -rf $(BUILD) $(ASAN) build-arm64
+	rm -rf $(BUILD) $(ASAN) $(CROSS_ARCHES:%=build-%)

@@ -1,8 +1,8 @@
-# Cross build for arm64 (aarch64) with Debian's cross compiler and the arm64
-# libraries installed through multiarch (libfido2-dev:arm64 and the others),
-# as scripts/test-arm64 does:
+# Cross build for Debian's arm64 (aarch64) with Debian's cross compiler and the
+# arm64 libraries installed through multiarch (libfido2-dev:arm64 and the
+# others), as scripts/test-cross arm64 does:
 #
-#   cmake -S . -B build-arm64 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-aarch64.cmake
+#   cmake -S . -B build-arm64 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-arm64.cmake
 #
 # The cross compiler finds the multiarch headers and libraries
 # (/usr/include/aarch64-linux-gnu, /usr/lib/aarch64-linux-gnu) by itself;
