@@ -3,7 +3,7 @@
 // actions; every read of one element is bounds-checked, so an index outside
 // its list throws std::out_of_range and a missing field
 // std::bad_optional_access.
-#include <cstdint>
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -18,9 +18,9 @@ public:
     using Credential = typename Provider::Credential;
 
     std::optional<std::vector<Device>> devices;
-    std::optional<std::uint64_t> selectedDevice;
+    std::optional<std::size_t> selectedDevice;
     std::optional<std::vector<Credential>> credentials;
-    std::optional<std::uint64_t> selectedCredential;
+    std::optional<std::size_t> selectedCredential;
 
     const Device& activeDevice() const { return devices.value().at(selectedDevice.value()); }
     const Credential& activeCredential() const { return credentials.value().at(selectedCredential.value()); }

@@ -2,6 +2,7 @@
 // The events of the application state machine. Every event is a copyable
 // value: the machine copies an event into its queue when it is raised during
 // a transition. PinEntered's copies each overwrite the PIN when they go away.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -43,7 +44,7 @@ struct AuthentificationFailed {
 struct SuccessfulCredDeletion {};
 
 struct ItemSelected {
-    std::uint64_t index = 0;
+    std::size_t index = 0;  // into the list shown
 };
 
 struct ShowFullId {};
