@@ -2,7 +2,6 @@
 // The events of the application state machine. Every event is a copyable
 // value: the machine copies an event into its queue when it is raised during
 // a transition. PinEntered's copies each overwrite the PIN when they go away.
-#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -44,7 +43,7 @@ struct AuthentificationFailed {
 struct SuccessfulCredDeletion {};
 
 struct ItemSelected {
-    std::size_t index = 0;  // into the list shown
+    std::uint64_t index = 0;
 };
 
 struct ShowFullId {};

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -26,7 +25,7 @@ public:
 protected:
     void addCommands() override {
         for (int i = 0; i < menuItems; ++i) {
-            this->parsers.addItem(Event::ItemSelected{static_cast<std::size_t>(i)}, std::to_string(i + 1),
+            this->parsers.addItem(Event::ItemSelected{static_cast<std::uint64_t>(i)}, std::to_string(i + 1),
                                   "item " + std::to_string(i + 1));
         }
         this->addCommand(this->updateListCmd);
