@@ -71,6 +71,14 @@ include(GNUInstallDirs)
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 install(TARGETS kelvoro-credman RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
+# A stripped install (cpack's, `cmake --install --strip`) also drops the
+# compilers' names and versions in .comment, as Debian's dh_strip does.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:kelvoro-credman>\"
+      COMMAND_ERROR_IS_FATAL ANY)
+  endif()" COMPONENT runtime)
 install(FILES ${packaging_out}/man1/kelvoro-credman.1.gz
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT runtime)
 install(FILES ${packaging_out}/${KELVORO_UDEV_RULE_NAME}
@@ -110,8 +118,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # dpkg-shlibdeps on the installed binary, never from a hand-written list.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Two builds of one source give the same package, byte for byte: the dates in
-# it are SOURCE_DATE_EPOCH, by default the date of the last commit, and the
-# modes of its members do not depend on the umask (cmake/Reproducible.cmake).
+# it are SOURCE_DATE_EPOCH, by default the date of the changelog's newest
+# entry, and the modes of its members do not depend on the umask
+# (cmake/Reproducible.cmake).
 set(CPACK_KELVORO_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/CPackSourceDateEpoch.cmake)
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/CPackDebMemberModes.cmake)

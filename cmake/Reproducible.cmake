@@ -13,7 +13,7 @@
 #   gdb -ex 'set substitute-path /usr/src/kelvoro-credman <source folder>'
 #
 # The dates in the package come from SOURCE_DATE_EPOCH, which cpack sets
-# from the last commit when it is not set (cmake/CPackSourceDateEpoch.cmake);
+# from packaging/changelog when it is not set (cmake/CPackSourceDateEpoch.cmake);
 # the modes of the package's members from cmake/CPackDebMemberModes.cmake.
 #
 # The sanitizer build is never packaged and keeps the real folders.
@@ -35,3 +35,6 @@ endif()
 foreach(map IN LISTS prefix_maps)
   add_compile_options(-ffile-prefix-map=${map})
 endforeach()
+# A date or time of the build compiled in (__DATE__, __TIME__) is warned about,
+# as in Debian's flags.
+add_compile_options(-Wdate-time)
