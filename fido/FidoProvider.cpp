@@ -23,10 +23,12 @@ constexpr std::uint16_t supportedVendorId = KELVORO_VENDOR_ID;
 constexpr std::size_t maxDevices = 15;
 
 // The record of a key of the supported vendor left out of the list, with the
-// system's answer on opening its node.
+// system's answer on opening its node and on its lock.
 Fido::UnopenedKey unopenedKey(std::string node, std::string product, int openResult) {
     Fido::UnopenedKey key;
     key.access = platform::nodeAccess(node.c_str());
+    // libfido2 gives up on a key that another program has open and locked.
+    if (key.access.result == platform::NodeAccess::Result::Allowed) key.lock = platform::nodeLock(node.c_str());
     key.node = std::move(node);
     key.product = std::move(product);
     key.libraryResult = fido_strerr(openResult);

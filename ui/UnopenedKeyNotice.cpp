@@ -10,8 +10,13 @@ UnopenedKeyNotice unopenedKeyNotice(const Fido::UnopenedKey& key) {
     if (!key.product.empty()) notice.what += " (" + outsideText(key.product) + ")";
     switch (key.access.result) {
         case Result::Allowed:
-            notice.reason = "it did not answer libfido2 (" + outsideText(key.libraryResult) + ")";
-            notice.remedy = "plug the key in again";
+            if (key.lock == platform::NodeLock::Held) {
+                notice.reason = "another program is using it";
+                notice.remedy = "close that program (a browser, ssh-agent, another kelvoro-credman)";
+            } else {
+                notice.reason = "it did not answer libfido2 (" + outsideText(key.libraryResult) + ")";
+                notice.remedy = "plug the key in again";
+            }
             break;
         case Result::Denied:
             notice.reason = outsideText(key.access.reason);

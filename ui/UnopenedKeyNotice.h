@@ -15,10 +15,13 @@ struct UnopenedKeyNotice {
     // parentheses when the key has no product name.
     std::string what;
     // The system's reason ("Permission denied"), or, when the node itself
-    // opens, "it did not answer libfido2 (FIDO_ERR_RX)".
+    // opens, "another program is using it" when another holds its lock, else
+    // "it did not answer libfido2 (FIDO_ERR_RX)".
     std::string reason;
     // What to do: "give this user read and write access to /dev/hidraw3"
-    // when permission is missing, otherwise "plug the key in again".
+    // when permission is missing, "close that program (a browser, ssh-agent,
+    // another kelvoro-credman)" when another holds the key, otherwise "plug
+    // the key in again".
     std::string remedy;
 };
 UnopenedKeyNotice unopenedKeyNotice(const Fido::UnopenedKey& key);

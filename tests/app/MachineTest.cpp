@@ -264,8 +264,11 @@ TEST_F(MachineTest, IndexOutsideTheStoredListIsAbsorbed) {
 // The keys the device layer could not open are named on standard error at
 // every listing, before its screen, and also when the listing then fails.
 TEST_F(MachineTest, KeysLeftOutAreNamedOnStandardErrorAtEveryListing) {
-    Fido::UnopenedKey denied{
-        "/dev/hidraw3", "Key C", {platform::NodeAccess::Result::Denied, "Permission denied"}, "FIDO_ERR_INTERNAL"};
+    Fido::UnopenedKey denied{"/dev/hidraw3",
+                             "Key C",
+                             {platform::NodeAccess::Result::Denied, "Permission denied"},
+                             platform::NodeLock::Unknown,
+                             "FIDO_ERR_INTERNAL"};
     world().unopened = {denied};
     const std::string line =
         "kelvoro-credman: KelvoroMFA key /dev/hidraw3 (Key C) not listed: Permission denied; give this user read "

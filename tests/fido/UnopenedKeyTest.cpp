@@ -59,8 +59,8 @@ TEST_F(UnopenedKey, KeysThatOpenOrThatAreNotFido2AreNotHandedUp) {
 }
 
 // libfido2 lists a key that another program holds, and then cannot open it.
-// The supported vendor's key is handed up with the entry's product name and
-// libfido2's result; the other vendor's is not looked at.
+// The supported vendor's key is handed up with the entry's product name,
+// libfido2's result and the lock; the other vendor's is not looked at.
 TEST_F(UnopenedKey, ListedKeyThatFailsToOpenIsHandedUpOnlyForTheSupportedVendor) {
     plug({key({{"serial", "00000001"},
                {"vendorId", "0x1050"},
@@ -75,11 +75,27 @@ TEST_F(UnopenedKey, ListedKeyThatFailsToOpenIsHandedUpOnlyForTheSupportedVendor)
     EXPECT_EQ(unopened[0].product, "Held");
     EXPECT_EQ(unopened[0].access.result, Result::Allowed);
     EXPECT_EQ(unopened[0].libraryResult, "FIDO_ERR_INTERNAL");
+    EXPECT_EQ(unopened[0].lock, platform::NodeLock::Held);
     ASSERT_EQ(devices.size(), 1u);
     EXPECT_EQ(devices[0].serialNumber, 3u);
     // Neither held key was reached through hidapi.
     EXPECT_EQ(fidotest::hidapiOpens(0), 0u);
     EXPECT_EQ(fidotest::hidapiOpens(1), 0u);
+    expectAllClosed();
+}
+
+// libfido2's list holds at most 15 FIDO devices. A sixteenth key of the
+// supported vendor, whose node opens, is simply not seen: it is not handed up
+// as a key that cannot be opened.
+TEST_F(UnopenedKey, KeyBeyondTheFifteenListedIsNotHandedUp) {
+    std::vector<json> keys;
+    for (int i = 1; i <= 16; ++i)
+        keys.push_back(key({{"serial", json(i < 10 ? "0" + std::to_string(i) : std::to_string(i))}}));
+    plug(keys);
+    std::vector<Fido::Device> devices;
+    EXPECT_TRUE(enumerate(devices).empty());
+    ASSERT_EQ(devices.size(), 15u);
+    EXPECT_EQ(devices.back().serialNumber, 0x15u);
     expectAllClosed();
 }
 
