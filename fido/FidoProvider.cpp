@@ -23,12 +23,15 @@ constexpr std::uint16_t supportedVendorId = KELVORO_VENDOR_ID;
 constexpr std::size_t maxDevices = 15;
 
 // The record of a key of the supported vendor left out of the list, with the
-// system's answer on opening its node and on its lock.
+// system's answer on opening its node and on its lock. `openResult` is
+// libfido2's result of opening it, FIDO_OK where it never tried.
 Fido::UnopenedKey unopenedKey(std::string node, std::string product, int openResult) {
     Fido::UnopenedKey key;
     key.access = platform::nodeAccess(node.c_str());
     // libfido2 gives up on a key that another program has open and locked.
-    if (key.access.result == platform::NodeAccess::Result::Allowed) key.lock = platform::nodeLock(node.c_str());
+    // Asked only where libfido2 tried to open the key and the node opens.
+    if (openResult != FIDO_OK && key.access.result == platform::NodeAccess::Result::Allowed)
+        key.lock = platform::nodeLock(node.c_str());
     key.node = std::move(node);
     key.product = std::move(product);
     key.libraryResult = fido_strerr(openResult);

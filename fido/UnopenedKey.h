@@ -15,7 +15,8 @@ struct UnopenedKey {
     // Whether this process may open the node, and if not, the system's
     // reason ("Permission denied").
     platform::NodeAccess access;
-    // Whether another program holds the key; asked only when the node opens.
+    // Whether another program holds the key; asked only when libfido2 failed
+    // to open the key and the node opens.
     platform::NodeLock lock = platform::NodeLock::Unknown;
     // libfido2's result of opening the key, as its FIDO_ERR_* name; FIDO_OK
     // when libfido2 did not list the key and so never tried.
