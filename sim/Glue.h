@@ -25,7 +25,7 @@ public:
     int write(const std::uint8_t* data, std::size_t length);
     // Takes the oldest queued input report: its length, 0 when none is
     // queued (the virtual clock then moves by the time-out, if positive), -1
-    // when the key is gone.
+    // when none is queued and the key is gone.
     int read(std::uint8_t* data, std::size_t length, int timeoutMs);
 
     const std::shared_ptr<Key>& key() const { return owner; }

@@ -101,19 +101,19 @@ void Key::close(int handle) {
 }
 
 bool Key::isOpen(int handle) const {
-    return std::any_of(handles.begin(), handles.end(), [&](const Handle& h) { return h.id == handle; });
+    return std::any_of(handles.begin(), handles.end(), [&](const Handle& h) { return h.id == handle && h.live; });
 }
 
 void Key::unplug() {
     plugged = false;
-    for (const auto& h : handles) --stats.openNow[h.opener];
-    handles.clear();
+    for (auto& h : handles) h.live = false;
 }
 
 void Key::plug() {
     if (plugged) return;
     plugged = true;
     opensSincePlug = 0;
+    reportsSincePlug = 0;
     channels.clear();
     nextChannel = 1;
     assembling = false;
@@ -299,8 +299,12 @@ void Key::send(std::uint32_t cid, std::uint8_t cmd, const std::uint8_t* data, st
 }
 
 void Key::deliver(const std::uint8_t* report) {
+    if (std::none_of(handles.begin(), handles.end(), [](const Handle& h) { return h.live; }) && !plugged) return;
     ++stats.reportsOut;
-    for (std::size_t i = 0; i < handles.size(); ++i) handles[i].sink(report);
+    for (std::size_t i = 0; i < handles.size(); ++i)
+        if (handles[i].live) handles[i].sink(report);
+    ++reportsSincePlug;
+    if (settings.faults.unplugAfterReports && reportsSincePlug >= *settings.faults.unplugAfterReports) unplug();
 }
 
 }  // namespace sim

@@ -39,6 +39,8 @@ struct Faults {
     bool heldByAnotherProgram = false;              // another program has the key open and locked, as libfido2
                                                     // locks each key it opens: the key is listed, but every
                                                     // libfido2 open fails; hidapi, which takes no lock, opens it
+    // Pulled out once it has sent this many input reports: open handles fail from then on.
+    std::optional<std::uint64_t> unplugAfterReports;
 };
 
 struct KeyConfig {
@@ -97,7 +99,10 @@ public:
     // handle opened by `from`. Answers are delivered before this returns.
     void receive(const std::uint8_t* report64, Opener from = Opener::Other);
 
-    // Presence: unplug closes every handle; plug is a power cycle (channels,
+    // Presence: unplug ends every handle (it is no longer open, and nothing
+    // more reaches it), though it counts as open (Counters::openNow) until
+    // its owner closes it, as a hidraw file descriptor stays open in its
+    // process after the key was pulled out. plug is a power cycle (channels,
     // PIN token, key agreement and the count of wrong PINs in a row reset;
     // credentials and PIN retries kept).
     bool present() const { return plugged; }
@@ -118,6 +123,7 @@ private:
         int id;
         Opener opener;
         Sink sink;
+        bool live = true;  // false once the key was pulled out
     };
 
     void dispatch(std::uint32_t cid, std::uint8_t cmd, const Bytes& payload);
@@ -135,6 +141,7 @@ private:
     Delay delay;
     bool plugged = true;
     std::uint64_t opensSincePlug = 0;
+    std::uint64_t reportsSincePlug = 0;  // input reports sent
     std::vector<Handle> handles;
     int nextHandle = 1;
 

@@ -102,8 +102,8 @@ StoredCredential credential(const Json& c, const std::string& where) {
 
 Faults faults(const Json& f, const std::string& where) {
     onlyFields(f, where,
-               {"serialStatusWord", "ignoreVendorInit", "unplugAfterOpens", "userActionTimeout", "keepAlives",
-                "replyDelayMs", "nodeDenied", "heldByAnotherProgram"});
+               {"serialStatusWord", "ignoreVendorInit", "unplugAfterOpens", "unplugAfterReports", "userActionTimeout",
+                "keepAlives", "replyDelayMs", "nodeDenied", "heldByAnotherProgram"});
     Faults out;
     if (f.contains("serialStatusWord") && !f["serialStatusWord"].is_null()) {
         const Json& sw = f["serialStatusWord"];
@@ -118,6 +118,8 @@ Faults faults(const Json& f, const std::string& where) {
     if (f.contains("ignoreVendorInit")) out.ignoreVendorInit = flag(f["ignoreVendorInit"], where + ".ignoreVendorInit");
     if (f.contains("unplugAfterOpens") && !f["unplugAfterOpens"].is_null())
         out.unplugAfterOpens = number(f["unplugAfterOpens"], where + ".unplugAfterOpens", UINT64_MAX);
+    if (f.contains("unplugAfterReports") && !f["unplugAfterReports"].is_null())
+        out.unplugAfterReports = number(f["unplugAfterReports"], where + ".unplugAfterReports", UINT64_MAX);
     if (f.contains("userActionTimeout"))
         out.userActionTimeout = flag(f["userActionTimeout"], where + ".userActionTimeout");
     if (f.contains("keepAlives"))

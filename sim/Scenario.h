@@ -9,7 +9,7 @@
 //                                  "userName": "alice", "displayName": "Alice",
 //                                  "credentialId": "00112233445566778899AABBCCDDEEFF" } ],
 //               "faults": { "serialStatusWord": "6A82", "ignoreVendorInit": true,
-//                           "unplugAfterOpens": 5, "userActionTimeout": true,
+//                           "unplugAfterOpens": 5, "unplugAfterReports": 40, "userActionTimeout": true,
 //                           "keepAlives": 2, "replyDelayMs": 0, "nodeDenied": true,
 //                           "heldByAnotherProgram": true } } ],
 //   "stats": "counters.json" }

@@ -214,8 +214,11 @@ int Port::write(const std::uint8_t* data, std::size_t length) {
 }
 
 int Port::read(std::uint8_t* data, std::size_t length, int timeoutMs) {
-    if (!owner || !owner->isOpen(id) || data == nullptr) return -1;
+    if (!owner || data == nullptr) return -1;
+    // As hidraw does, the reports queued before the key was pulled out are
+    // still read; then the read fails.
     if (queue.empty()) {
+        if (!owner->isOpen(id)) return -1;
         if (timeoutMs > 0) advanceVirtualTime(static_cast<std::uint64_t>(timeoutMs));
         return 0;
     }

@@ -31,15 +31,15 @@ void loadScenario(const std::string& json);
 std::size_t keyCount();
 std::string keyPath(std::size_t key);  // "sim:<key>"
 
-// Unplugging ends the key's open handles (their reads and writes fail), and
-// it is no longer listed or opened. Plugging it in again is a power cycle:
+// Unplugging ends the key's open handles (their reads and writes fail; each
+// counts as open until it is closed), and it is no longer listed or opened. Plugging it in again is a power cycle:
 // the count of wrong PINs in a row, the PIN token and the CTAPHID channels
 // are reset; credentials and the PIN retry counter stay.
 void unplug(std::size_t key);
 void plug(std::size_t key);
 
 struct KeyState {
-    bool plugged = false;  // false also once unplugAfterOpens has struck
+    bool plugged = false;  // false also once unplugAfterOpens or unplugAfterReports has struck
     bool pinSet = false;
     std::uint32_t pinRetries = 0;
     std::uint32_t consecutiveWrongPins = 0;

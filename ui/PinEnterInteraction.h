@@ -12,10 +12,10 @@
 
 template <class Interactor>
 SecureString readSecret() {
-    // Room for the longest PIN a key takes (63 bytes) from the start, so the
-    // characters go to a locked heap block, never through the inner buffer.
+    // Room for all the reader keeps of a line from the start, so the
+    // characters go to one locked heap block, never through the inner buffer.
     SecureString secret;
-    secret.reserve(64);
+    secret.reserve(kPinLineRoom);
     platform::setInputEcho(false);
     try {
         std::istream& in = Interactor::in();

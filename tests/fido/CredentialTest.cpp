@@ -249,6 +249,52 @@ TEST_F(Credentials, PinWithNulByteIsRefusedWithoutCostingAnAttempt) {
     expectAllClosed();
 }
 
+// CTAP2 takes at most 63 bytes of PIN. A key whose PIN is that long is listed
+// and a credential deleted with it; one byte more, or the 256 bytes the PIN
+// reader keeps of a longer line, is answered as a wrong PIN before the key
+// hears of it, so no attempt is spent on a PIN that can never be right.
+TEST_F(Credentials, PinOverSixtyThreeBytesIsAWrongPinThatCostsNoAttempt) {
+    const std::string longest = "0123456789 abcdefghijklmnopqrstuvwxyz ABCDEFGHIJKLMNOPQRSTUVWXY";
+    ASSERT_EQ(longest.size(), 63u);
+    const Fido::Device& device = only({{"pin", longest}, {"credentials", threeCredentials}});
+    const SecureString longestPin(longest);
+    const std::vector<Fido::Credential> list = device.getCredentials(longestPin);
+    ASSERT_EQ(list.size(), 3u);
+
+    const std::uint64_t opens = fidotest::fidoOpens(0);
+    const sim::Counters before = sim::counters(0);
+    const SecureString oneMore(longest + "Z");
+    const SecureString lineKept(std::string(256, '7'));
+    const struct {
+        const char* what;
+        std::function<void()> call;
+        const char* message;
+    } cases[] = {
+        {"64 bytes, listing", [&] { device.getCredentials(oneMore); }, "fido_credman_get_dev_rp: FIDO_ERR_PIN_INVALID"},
+        {"64 bytes, deletion", [&] { list[0].remove(oneMore); }, "fido_credman_del_dev_rk: FIDO_ERR_PIN_INVALID"},
+        {"256 bytes, listing", [&] { device.getCredentials(lineKept); },
+         "fido_credman_get_dev_rp: FIDO_ERR_PIN_INVALID"},
+        {"256 bytes, deletion", [&] { list[0].remove(lineKept); }, "fido_credman_del_dev_rk: FIDO_ERR_PIN_INVALID"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            c.call();
+            ADD_FAILURE() << "no exception";
+        } catch (const Fido::PinInvalidException& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+    }
+    EXPECT_EQ(fidotest::fidoOpens(0), opens) << "the key was opened";
+    EXPECT_EQ(sim::counters(0).reportsIn, before.reportsIn) << "the key was sent something";
+    EXPECT_EQ(sim::keyState(0).pinRetries, 8u);
+
+    list[1].remove(longestPin);
+    EXPECT_EQ(sim::keyState(0).credentials.size(), 2u);
+    EXPECT_EQ(sim::keyState(0).pinRetries, 8u);
+    expectAllClosed();
+}
+
 // A credential built from an ID the key no longer holds: the key's refusal
 // comes back as the mapped deletion failure.
 TEST_F(Credentials, DeletingAnUnknownCredentialThrowsTheKeysAnswer) {

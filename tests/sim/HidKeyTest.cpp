@@ -262,6 +262,32 @@ TEST_F(HidKey, CtaphidFramingReassemblesAndReportsErrors) {
     EXPECT_EQ(sim::counters(0).openNow.at(sim::Opener::Hidapi), 0u);
 }
 
+// unplugAfterReports: the key is pulled out right after its Nth input report,
+// here the first frame of a two-frame answer. That frame is still read, as
+// hidraw hands out what it queued; the rest of the answer never comes, the
+// handle fails, and it counts as open until it is closed.
+TEST_F(HidKey, UnplugAfterReportsPullsTheKeyOutAfterItsNthReport) {
+    sim::loadScenario(R"({ "keys": [ { "faults": { "unplugAfterReports": 2 } } ] })");
+    hid_device* dev = hid_open_path("sim:0");
+    ASSERT_NE(dev, nullptr);
+    const uint32_t cid = allocateChannel(dev);  // report 1
+    ASSERT_NE(cid, 0u);
+    EXPECT_TRUE(sim::keyState(0).plugged);
+
+    send(dev, cid, 0x81, std::vector<unsigned char>(100, 0x5A));  // PING: answered in two frames
+    Report r{};
+    EXPECT_EQ(hid_read_timeout(dev, r.data(), r.size(), 0), 64);  // report 2, the first frame
+    EXPECT_EQ(hid_read_timeout(dev, r.data(), r.size(), 0), -1);
+    unsigned char out[65] = {};
+    EXPECT_EQ(hid_write(dev, out, sizeof out), -1);
+    EXPECT_EQ(hid_open_path("sim:0"), nullptr);
+    EXPECT_FALSE(sim::keyState(0).plugged);
+    EXPECT_EQ(sim::counters(0).reportsOut, 2u);
+    EXPECT_EQ(sim::counters(0).openNow.at(sim::Opener::Hidapi), 1u);
+    hid_close(dev);
+    EXPECT_EQ(sim::counters(0).openNow.at(sim::Opener::Hidapi), 0u);
+}
+
 // A key has room for eight channels. Each new one takes the place of the one
 // used longest ago, so a long session of opens and closes holds no more than
 // eight, and a channel in use keeps its place however many are handed out.

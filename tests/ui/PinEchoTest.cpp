@@ -83,11 +83,13 @@ INSTANTIATE_TEST_SUITE_P(Signals, PinPromptSignal,
                                            SignalCase{"Alarm", SIGALRM, ""}, SignalCase{"BrokenPipe", SIGPIPE, ""}),
                          [](const ::testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
 
+// The input's own exception is the one that leaves the prompt, not the
+// stream's failure that the reader raises on the way out.
 TEST(PinPromptFailure, FailingReadSwitchesEchoBackOn) {
     TerminalSession terminal(helper("--failing-read", true));
     ASSERT_TRUE(terminal.started());
     ASSERT_TRUE(terminal.showsWithinPatience("[done]\r\n")) << terminal.shown;
-    EXPECT_EQ(terminal.shown, "Enter device pin: [read failed]\r\n[echo on]\r\n[done]\r\n");
+    EXPECT_EQ(terminal.shown, "Enter device pin: [read failed: input device failed]\r\n[echo on]\r\n[done]\r\n");
     EXPECT_TRUE(terminal.echoes());
     const int status = terminal.endStatus();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;

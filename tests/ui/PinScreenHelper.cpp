@@ -4,7 +4,8 @@
 // the terminal echoes after the prompt.
 //
 //   ui_pin_screen_helper <expected PIN>   read the PIN from the terminal
-//   ui_pin_screen_helper --failing-read   the read throws half-way
+//   ui_pin_screen_helper --failing-read   the read throws half-way; says
+//                                         which exception came out
 #include <termios.h>
 #include <unistd.h>
 
@@ -56,8 +57,12 @@ int main(int argc, char** argv) {
         try {
             EnumPinEnterInteraction<FakeMachine, Console>(machine).run();
             std::cout << "[read succeeded]\n";
-        } catch (const std::exception&) {
-            std::cout << "[read failed]\n";
+        } catch (const std::ios_base::failure&) {
+            // The stream's own failure in place of the input's: the input's
+            // exception was lost on the way out.
+            std::cout << "[stream failed]\n";
+        } catch (const std::exception& e) {
+            std::cout << "[read failed: " << e.what() << "]\n";
         }
         std::cin.exceptions(std::ios::goodbit);
         std::cin.rdbuf(terminal);
