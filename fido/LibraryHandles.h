@@ -61,4 +61,21 @@ private:
     fido_dev_t* dev;
 };
 
+#ifdef KELVORO_HAVE_FIDO_PUAT
+// The PIN/UV auth token that fido_dev_get_puat leaves on a device object:
+// cleared when the guard goes out of scope, and libfido2 overwrites its copy
+// as it frees it. Until then every credential-management call on the object
+// uses the token, whatever PIN it is given.
+class HeldToken {
+public:
+    explicit HeldToken(fido_dev_t* dev) : dev(dev) {}
+    ~HeldToken() { fido_dev_set_puat(dev, nullptr, 0); }
+    HeldToken(const HeldToken&) = delete;
+    HeldToken& operator=(const HeldToken&) = delete;
+
+private:
+    fido_dev_t* dev;
+};
+#endif
+
 }  // namespace Fido

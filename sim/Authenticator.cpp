@@ -2,6 +2,9 @@
 
 #include <openssl/crypto.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -27,6 +30,7 @@ constexpr std::uint8_t kPinInvalid = 0x31;
 constexpr std::uint8_t kPinBlocked = 0x32;
 constexpr std::uint8_t kPinAuthInvalid = 0x33;
 constexpr std::uint8_t kPinAuthBlocked = 0x34;
+constexpr std::uint8_t kUnsupportedOption = 0x2B;
 constexpr std::uint8_t kPinNotSet = 0x35;
 constexpr std::uint8_t kPuatRequired = 0x36;
 constexpr std::uint8_t kInvalidSubcommand = 0x3E;
@@ -163,7 +167,11 @@ Bytes Authenticator::handle(const std::uint8_t* request, std::size_t length) {
     switch (command) {
         case 0x04: answer = getInfo(); break;
         case 0x06: answer = clientPin(params.get()); break;
-        case 0x0A: answer = credentialManagement(params.get(), false, keepListing); break;
+        case 0x0A:
+            // A CTAP 2.0 key knows only the preview command.
+            answer = config.pinUvAuthToken ? credentialManagement(params.get(), false, keepListing)
+                                           : status(kInvalidCommand);
+            break;
         case 0x41: answer = credentialManagement(params.get(), true, keepListing); break;
         case 0x0B: answer = status(kOk); break;  // authenticatorSelection: the user touched the key
         default: answer = status(kInvalidCommand); break;
@@ -176,17 +184,18 @@ Bytes Authenticator::handle(const std::uint8_t* request, std::size_t length) {
 }
 
 Bytes Authenticator::getInfo() const {
+    const bool ctap21 = config.pinUvAuthToken;
     std::vector<cbor::Item> versions;
     versions.push_back(cbor::text("FIDO_2_0"));
-    versions.push_back(cbor::text("FIDO_2_1"));
+    versions.push_back(cbor::text(ctap21 ? "FIDO_2_1" : "FIDO_2_1_PRE"));
 
     // Text keys in canonical order: shorter first, then bytewise.
     cbor::Map options;
-    options.add("rk", cbor::boolean(true))
-        .add("up", cbor::boolean(true))
-        .add("credMgmt", cbor::boolean(true))
-        .add("clientPin", cbor::boolean(config.pinHash.has_value()))
-        .add("pinUvAuthToken", cbor::boolean(true));
+    options.add("rk", cbor::boolean(true)).add("up", cbor::boolean(true));
+    if (ctap21) options.add("credMgmt", cbor::boolean(true));
+    options.add("clientPin", cbor::boolean(config.pinHash.has_value()));
+    if (ctap21) options.add("pinUvAuthToken", cbor::boolean(true));
+    if (!ctap21) options.add("credentialMgmtPreview", cbor::boolean(true));
 
     std::vector<cbor::Item> protocols;
     for (int version : config.pinProtocols) protocols.push_back(cbor::integer(version));
@@ -238,12 +247,20 @@ Bytes Authenticator::clientPin(const cbor_item_t* params) {
             const PinProtocol* protocol = nullptr;
             if (const auto error = selectProtocol(params, 0x01, protocol)) return status(error);
             const EcKeyPair& key = keyAgreement(protocol->version);
+            ++stats.keyAgreements;
+            workMs += config.costs.keyAgreementMs;
             cbor::Map answer;
             answer.add(0x01, coseKey(key.x().data(), key.y().data(), -25));  // ECDH-ES+HKDF-256
             return ok(answer.build());
         }
         case 0x05: return pinToken(params, false);
-        case 0x09: return pinToken(params, true);
+        case 0x09:
+            if (!config.pinUvAuthToken) return status(kInvalidSubcommand);
+            if (tokenRequestsRefused < config.faults.tokenRequestsUnsupported) {
+                ++tokenRequestsRefused;
+                return status(kUnsupportedOption);
+            }
+            return pinToken(params, true);
         default: return status(kInvalidSubcommand);
     }
 }
@@ -288,6 +305,7 @@ Bytes Authenticator::pinToken(const cbor_item_t* params, bool withPermissions) {
     if (!peerX || !peerY) return status(kInvalidParameter);
     auto secret = protocol->sharedSecret(keyAgreement(protocol->version), *peerX, *peerY);
     if (!secret) return status(kInvalidParameter);
+    workMs += config.costs.pinTokenMs;
 
     --retries;
     const auto pinHash = protocol->decrypt(*secret, *pinHashEnc);
@@ -302,13 +320,47 @@ Bytes Authenticator::pinToken(const cbor_item_t* params, bool withPermissions) {
     }
     retries = kMaxPinRetries;
     wrongInARow = 0;
-    token = Token{randomBytes(32), protocol->version, permissions, rpId, !withPermissions};
+    Bytes value = randomBytes(32);
+    keepToken(value, protocol->version, permissions, rpId, !withPermissions);
     ++stats.pinTokens;
+    logToken(value);
 
     cbor::Map answer;
-    answer.add(0x02, cbor::bytes(protocol->encrypt(*secret, token->value)));
+    answer.add(0x02, cbor::bytes(protocol->encrypt(*secret, value)));
+    OPENSSL_cleanse(value.data(), value.size());
     OPENSSL_cleanse(secret->data(), secret->size());
     return ok(answer.build());
+}
+
+void Authenticator::keepToken(const Bytes& value, int protocol, std::uint64_t permissions,
+                              std::optional<std::string> rpId, bool legacy) {
+    Token kept{randomBytes(value.size()), randomBytes(value.size()), protocol, permissions, std::move(rpId), legacy};
+    for (std::size_t i = 0; i < value.size(); ++i) kept.masked[i] = value[i] ^ kept.pad[i];
+    token = std::move(kept);
+}
+
+bool Authenticator::tokenSigned(const PinProtocol& protocol, const Bytes& message, const Bytes& signature) const {
+    if (!token || token->protocol != protocol.version) return false;
+    Bytes value(token->masked.size());
+    for (std::size_t i = 0; i < value.size(); ++i) value[i] = token->masked[i] ^ token->pad[i];
+    const bool good = protocol.verify(value, message, signature);
+    OPENSSL_cleanse(value.data(), value.size());
+    return good;
+}
+
+void Authenticator::logToken(const Bytes& value) const {
+    if (!config.tokenLog) return;
+    // Written straight from a buffer that is wiped afterwards: no stream
+    // buffer keeps a copy.
+    char line[2 * 64 + 1];
+    const std::size_t n = std::min<std::size_t>(value.size(), 64);
+    for (std::size_t i = 0; i < n; ++i) std::snprintf(line + 2 * i, 3, "%02X", value[i]);
+    line[2 * n] = '\n';
+    const int fd = ::open(config.tokenLog->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    const bool written = fd >= 0 && ::write(fd, line, 2 * n + 1) == static_cast<ssize_t>(2 * n + 1);
+    if (fd >= 0) ::close(fd);
+    OPENSSL_cleanse(line, sizeof line);
+    if (!written) std::fprintf(stderr, "sim: cannot append to the token log %s\n", config.tokenLog->c_str());
 }
 
 Bytes Authenticator::credentialManagement(const cbor_item_t* params, bool preview, bool& keepListing) {
@@ -342,8 +394,7 @@ Bytes Authenticator::credentialManagement(const cbor_item_t* params, bool previe
         const Bytes encoded = cbor::encode(subParams);
         message.insert(message.end(), encoded.begin(), encoded.end());
     }
-    if (!token || token->protocol != protocol->version || !protocol->verify(token->value, message, *authParam))
-        return status(kPinAuthInvalid);
+    if (!tokenSigned(*protocol, message, *authParam)) return status(kPinAuthInvalid);
     // The preview command of CTAP 2.0 days also takes a token from getPinToken.
     if (!(token->permissions & kPermCredentialManagement) && !(preview && token->legacy))
         return status(kPinAuthInvalid);

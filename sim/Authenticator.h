@@ -31,14 +31,26 @@ public:
     std::uint32_t pinRetries() const { return retries; }
     std::uint32_t consecutiveWrongPins() const { return wrongInARow; }
 
+    // The milliseconds of work (Costs) the last requests cost, once.
+    std::uint32_t takeWorkMs() {
+        const std::uint32_t ms = workMs;
+        workMs = 0;
+        return ms;
+    }
+
 private:
     struct Held {
         StoredCredential credential;
         Bytes rpIdHash;
         std::optional<std::array<std::uint8_t, 64>> publicKey;  // x then y, made when first listed
     };
+    // The key keeps its token only XOR a random pad of the same length, and
+    // unmasks it into a copy that is wiped after each use. The memory test
+    // searches the whole simulated program, the key included, for the tokens
+    // handed out: every copy it finds is then one the program or libfido2 kept.
     struct Token {
-        Bytes value;
+        Bytes masked;
+        Bytes pad;
         int protocol = 0;
         std::uint64_t permissions = 0;
         std::optional<std::string> rpId;
@@ -47,6 +59,10 @@ private:
     enum class Listing { None, RelyingParties, Credentials };
 
     Bytes getInfo() const;
+    void keepToken(const Bytes& value, int protocol, std::uint64_t permissions, std::optional<std::string> rpId,
+                   bool legacy);
+    bool tokenSigned(const PinProtocol& protocol, const Bytes& message, const Bytes& signature) const;
+    void logToken(const Bytes& value) const;
     Bytes clientPin(const cbor_item_t* params);
     Bytes pinToken(const cbor_item_t* params, bool withPermissions);
     Bytes credentialManagement(const cbor_item_t* params, bool preview, bool& keepListing);
@@ -75,6 +91,8 @@ private:
     Listing listing = Listing::None;
     std::vector<std::size_t> listed;  // indices into held
     std::size_t nextListed = 0;
+    std::uint32_t workMs = 0;
+    std::uint32_t tokenRequestsRefused = 0;
 };
 
 }  // namespace sim

@@ -237,6 +237,7 @@ void Key::dispatch(std::uint32_t cid, std::uint8_t cmd, const Bytes& payload) {
         case kCbor:
             if (settings.fido2) {
                 const Bytes answer = authenticator->handle(payload.data(), payload.size());
+                if (const std::uint32_t work = authenticator->takeWorkMs(); work != 0 && delay) delay(work);
                 for (std::uint32_t i = 0; i < settings.faults.keepAlives; ++i) {
                     const std::uint8_t processing = 0x01;
                     send(cid, kKeepAlive, &processing, 1);

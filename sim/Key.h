@@ -41,6 +41,15 @@ struct Faults {
                                                     // libfido2 open fails; hidapi, which takes no lock, opens it
     // Pulled out once it has sent this many input reports: open handles fail from then on.
     std::optional<std::uint64_t> unplugAfterReports;
+    std::uint32_t tokenRequestsUnsupported = 0;     // the first this many requests for a token with
+                                                    // permissions answer CTAP2_ERR_UNSUPPORTED_OPTION
+};
+
+// What a real key's own work costs, spent as replyDelayMs is (sleeping for
+// real and moving the virtual clock), so that a benchmark sees it.
+struct Costs {
+    std::uint32_t keyAgreementMs = 0;  // per getKeyAgreement
+    std::uint32_t pinTokenMs = 0;      // per token request that checks the PIN
 };
 
 struct KeyConfig {
@@ -54,8 +63,16 @@ struct KeyConfig {
     std::optional<Bytes> pinHash;  // LEFT(SHA-256(PIN), 16), all a key keeps of its PIN; none: no PIN set
     std::uint32_t pinRetries = 8;
     std::vector<int> pinProtocols{2, 1};
+    // false: a CTAP 2.0 key. Its getInfo has neither the pinUvAuthToken
+    // option nor credMgmt, only credentialMgmtPreview; it hands out tokens by
+    // getPinToken alone, and manages credentials by the preview command 0x41.
+    bool pinUvAuthToken = true;
     std::vector<StoredCredential> credentials;
     Faults faults;
+    Costs costs;
+    // Where every PIN token the key hands out is appended, in hex, one a line
+    // (the scenario's "tokens"); none: nowhere.
+    std::optional<std::string> tokenLog;
 };
 
 // Who opened a handle; counted apart, and ignoreVendorInit looks at it.
@@ -69,8 +86,9 @@ struct Counters {
     std::uint64_t ctaphidErrors = 0;  // ERROR frames sent
     std::map<std::string, std::uint64_t> ctap2;  // CTAP2 commands by name ("authenticatorGetInfo", ...)
     std::map<std::string, std::uint64_t>
-        subcommands;              // "clientPIN.getPINRetries", "credentialManagement.deleteCredential", ...
-    std::uint64_t pinTokens = 0;  // PIN tokens handed out
+        subcommands;                  // "clientPIN.getPINRetries", "credentialManagement.deleteCredential", ...
+    std::uint64_t pinTokens = 0;      // PIN tokens handed out
+    std::uint64_t keyAgreements = 0;  // key agreements handed out (getKeyAgreement)
     std::map<Opener, std::uint64_t> opens{{Opener::Fido, 0}, {Opener::Hidapi, 0}};    // successful opens
     std::map<Opener, std::uint32_t> openNow{{Opener::Fido, 0}, {Opener::Hidapi, 0}};  // handles open at this moment
 };

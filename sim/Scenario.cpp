@@ -103,7 +103,7 @@ StoredCredential credential(const Json& c, const std::string& where) {
 Faults faults(const Json& f, const std::string& where) {
     onlyFields(f, where,
                {"serialStatusWord", "ignoreVendorInit", "unplugAfterOpens", "unplugAfterReports", "userActionTimeout",
-                "keepAlives", "replyDelayMs", "nodeDenied", "heldByAnotherProgram"});
+                "keepAlives", "replyDelayMs", "nodeDenied", "heldByAnotherProgram", "tokenRequestsUnsupported"});
     Faults out;
     if (f.contains("serialStatusWord") && !f["serialStatusWord"].is_null()) {
         const Json& sw = f["serialStatusWord"];
@@ -129,13 +129,26 @@ Faults faults(const Json& f, const std::string& where) {
     if (f.contains("nodeDenied")) out.nodeDenied = flag(f["nodeDenied"], where + ".nodeDenied");
     if (f.contains("heldByAnotherProgram"))
         out.heldByAnotherProgram = flag(f["heldByAnotherProgram"], where + ".heldByAnotherProgram");
+    if (f.contains("tokenRequestsUnsupported"))
+        out.tokenRequestsUnsupported = static_cast<std::uint32_t>(
+            number(f["tokenRequestsUnsupported"], where + ".tokenRequestsUnsupported", 1000000));
+    return out;
+}
+
+Costs costs(const Json& c, const std::string& where) {
+    onlyFields(c, where, {"keyAgreementMs", "pinTokenMs"});
+    Costs out;
+    if (c.contains("keyAgreementMs"))
+        out.keyAgreementMs = static_cast<std::uint32_t>(number(c["keyAgreementMs"], where + ".keyAgreementMs", 600000));
+    if (c.contains("pinTokenMs"))
+        out.pinTokenMs = static_cast<std::uint32_t>(number(c["pinTokenMs"], where + ".pinTokenMs", 600000));
     return out;
 }
 
 KeyConfig key(const Json& k, const std::string& where) {
     onlyFields(k, where,
                {"vendorId", "productId", "manufacturer", "product", "serial", "firmwareVersion", "fido2", "pin",
-                "pinHash", "pinRetries", "pinProtocols", "credentials", "faults"});
+                "pinHash", "pinRetries", "pinProtocols", "pinUvAuthToken", "credentials", "faults", "costs"});
     KeyConfig out;
     if (k.contains("vendorId"))
         out.vendorId = static_cast<std::uint16_t>(number(k["vendorId"], where + ".vendorId", 0xFFFF));
@@ -180,7 +193,9 @@ KeyConfig key(const Json& k, const std::string& where) {
         for (std::size_t i = 0; i < list.size(); ++i)
             out.credentials.push_back(credential(list[i], where + ".credentials[" + std::to_string(i) + "]"));
     }
+    if (k.contains("pinUvAuthToken")) out.pinUvAuthToken = flag(k["pinUvAuthToken"], where + ".pinUvAuthToken");
     if (k.contains("faults") && !k["faults"].is_null()) out.faults = faults(k["faults"], where + ".faults");
+    if (k.contains("costs") && !k["costs"].is_null()) out.costs = costs(k["costs"], where + ".costs");
     return out;
 }
 }  // namespace
@@ -198,7 +213,7 @@ Scenario parseScenario(const std::string& json) {
     } catch (const Json::parse_error& e) {
         fail("JSON", e.what());
     }
-    onlyFields(root, "top level", {"keys", "stats"});
+    onlyFields(root, "top level", {"keys", "stats", "tokens"});
     Scenario out;
     if (root.contains("keys")) {
         const Json& keys = root["keys"];
@@ -207,6 +222,7 @@ Scenario parseScenario(const std::string& json) {
             out.keys.push_back(key(keys[i], "keys[" + std::to_string(i) + "]"));
     }
     if (root.contains("stats") && !root["stats"].is_null()) out.stats = text(root["stats"], "stats");
+    if (root.contains("tokens") && !root["tokens"].is_null()) out.tokens = text(root["tokens"], "tokens");
     return out;
 }
 

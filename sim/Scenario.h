@@ -8,17 +8,22 @@
 //               "credentials": [ { "rpId": "example.com", "userId": "0102",
 //                                  "userName": "alice", "displayName": "Alice",
 //                                  "credentialId": "00112233445566778899AABBCCDDEEFF" } ],
+//               "pinUvAuthToken": true,
 //               "faults": { "serialStatusWord": "6A82", "ignoreVendorInit": true,
 //                           "unplugAfterOpens": 5, "unplugAfterReports": 40, "userActionTimeout": true,
 //                           "keepAlives": 2, "replyDelayMs": 0, "nodeDenied": true,
-//                           "heldByAnotherProgram": true } } ],
-//   "stats": "counters.json" }
+//                           "heldByAnotherProgram": true, "tokenRequestsUnsupported": 1 },
+//               "costs": { "keyAgreementMs": 60, "pinTokenMs": 120 } } ],
+//   "stats": "counters.json", "tokens": "tokens.txt" }
 //
 // Every field of a key may be left out: the defaults are those of KeyConfig
 // (no PIN, 8 retries, protocols [2, 1], no firmware version in getInfo, an
 // empty serial). "pin": null and "firmwareVersion": null mean none. Instead of
 // "pin", "pinHash" gives LEFT(SHA-256(PIN), 16) in hex, all that the key keeps
-// of its PIN, so that the scenario's text need not hold the PIN. Byte
+// of its PIN, so that the scenario's text need not hold the PIN.
+// "pinUvAuthToken": false makes a CTAP 2.0 key (see KeyConfig). "costs" gives
+// the key's own work a duration; "tokens" names a file to which every PIN
+// token handed out is appended in hex (relative names as for "stats"). Byte
 // strings are hex; IDs are "0x" hex strings or numbers. A field name that is
 // not in the format is an error, so that a typo cannot pass unnoticed.
 //
@@ -42,7 +47,8 @@ std::string hexText(const Bytes& bytes);
 
 struct Scenario {
     std::vector<KeyConfig> keys;
-    std::optional<std::string> stats;  // as written in the file
+    std::optional<std::string> stats;   // as written in the file
+    std::optional<std::string> tokens;  // as written in the file
 };
 
 // Throws std::runtime_error "scenario: <where>: <what>" when the text is not

@@ -42,7 +42,11 @@ void install(Scenario scenario, const std::string& folder) {
     for (auto& key : r.keys) key->unplug();  // handles still open on old keys fail from now on
     r.keys.clear();
     r.clockNs = kClockStartNs;
+    const auto beside = [&folder](const std::string& name) {
+        return (name.empty() || name[0] == '/' || folder.empty()) ? name : folder + "/" + name;
+    };
     for (auto& config : scenario.keys) {
+        if (scenario.tokens) config.tokenLog = beside(*scenario.tokens);
         auto key = std::make_shared<Key>(std::move(config));
         key->setDelay([](std::uint32_t ms) {
             std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -52,8 +56,7 @@ void install(Scenario scenario, const std::string& folder) {
     }
     r.stats.reset();
     if (scenario.stats) {
-        const std::string& name = *scenario.stats;
-        r.stats = (name.empty() || name[0] == '/' || folder.empty()) ? name : folder + "/" + name;
+        r.stats = beside(*scenario.stats);
     }
 }
 
@@ -136,6 +139,7 @@ void writeStats(const std::string& path) {
         entry["ctap2"] = Json(c.ctap2);
         entry["subcommands"] = Json(c.subcommands);
         entry["pinTokens"] = c.pinTokens;
+        entry["keyAgreements"] = c.keyAgreements;
         entry["opens"] = perOpener(c.opens);
         entry["openHandles"] = perOpener(c.openNow);
         entry["pinRetries"] = key.pinRetries();

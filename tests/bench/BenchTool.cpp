@@ -89,7 +89,7 @@ int writeScenario(const std::string& path) {
 // built twice (at start and after "back"); each time every key is enumerated
 // and then checked for the list's status column.
 struct Expected {
-    std::uint64_t fidoOpens = 0, hidapiOpens = 0, pinTokens = 0;
+    std::uint64_t fidoOpens = 0, hidapiOpens = 0, pinTokens = 0, keyAgreements = 0;
     Counts ctaphid, ctap2, subcommands;
 
     // Every libfido2 open: CTAPHID INIT on the broadcast channel, then
@@ -126,19 +126,26 @@ struct Expected {
     // token with the cm permission.
     void pinToken() {
         cbor("authenticatorClientPIN", "clientPIN.getKeyAgreement");
+        ++keyAgreements;
         cbor("authenticatorClientPIN", "clientPIN.getPinUvAuthTokenUsingPinWithPermissions");
         ++pinTokens;
     }
-    // The credential listing: one open; the relying parties with one token;
-    // then each relying party's credentials with a token of their own.
+    // The credential listing: one open; the relying parties, then each
+    // relying party's credentials. Where libfido2 keeps a token, one token
+    // serves them all; otherwise each call takes a token of its own.
     void credentialListing() {
+#ifdef KELVORO_HAVE_FIDO_PUAT
+        const bool tokenPerCall = false;
+#else
+        const bool tokenPerCall = true;
+#endif
         fidoOpen();
         pinToken();
         cbor("authenticatorCredentialManagement", "credentialManagement.enumerateRPsBegin");
         for (int rp = 1; rp < kRelyingParties; ++rp)
             cbor("authenticatorCredentialManagement", "credentialManagement.enumerateRPsGetNextRP");
         for (int rp = 0; rp < kRelyingParties; ++rp) {
-            pinToken();
+            if (tokenPerCall) pinToken();
             cbor("authenticatorCredentialManagement", "credentialManagement.enumerateCredentialsBegin");
             for (int c = 1; c < kPerRelyingParty; ++c)
                 cbor("authenticatorCredentialManagement", "credentialManagement.enumerateCredentialsGetNextCredential");
@@ -207,7 +214,8 @@ int check(const std::string& path, int chosen) {
         ++mismatches;
     }
 
-    std::cout << "key     opens(fido2,hid) INIT CBOR C1 getInfo clientPIN credMgmt tokens reportsIn reportsOut\n";
+    std::cout
+        << "key     opens(fido2,hid) INIT CBOR C1 getInfo clientPIN credMgmt agreements tokens reportsIn reportsOut\n";
     Counts total;
     std::uint64_t prototypeRequests = 0;
     for (std::size_t i = 0; i < keys.size(); ++i) {
@@ -223,7 +231,8 @@ int check(const std::string& path, int chosen) {
         }
         const auto get = [](const Counts& c, const char* name) { return c.count(name) ? c.at(name) : 0; };
         char line[200];
-        std::snprintf(line, sizeof line, "%-7s %7llu,%-8llu %4llu %4llu %2llu %7llu %9llu %8llu %6llu %9llu %10llu",
+        std::snprintf(line, sizeof line,
+                      "%-7s %7llu,%-8llu %4llu %4llu %2llu %7llu %9llu %8llu %10llu %6llu %9llu %10llu",
                       k["path"].get<std::string>().c_str(),
                       static_cast<unsigned long long>(k["opens"]["libfido2"].get<std::uint64_t>()),
                       static_cast<unsigned long long>(k["opens"]["hidapi"].get<std::uint64_t>()),
@@ -233,6 +242,7 @@ int check(const std::string& path, int chosen) {
                       static_cast<unsigned long long>(get(ctap2, "authenticatorGetInfo")),
                       static_cast<unsigned long long>(get(ctap2, "authenticatorClientPIN")),
                       static_cast<unsigned long long>(get(ctap2, "authenticatorCredentialManagement")),
+                      static_cast<unsigned long long>(k["keyAgreements"].get<std::uint64_t>()),
                       static_cast<unsigned long long>(k["pinTokens"].get<std::uint64_t>()),
                       static_cast<unsigned long long>(k["reportsIn"].get<std::uint64_t>()),
                       static_cast<unsigned long long>(k["reportsOut"].get<std::uint64_t>()));
@@ -240,6 +250,7 @@ int check(const std::string& path, int chosen) {
         for (const auto& [name, n] : ctaphid) total["CTAPHID " + name] += n;
         for (const auto& [name, n] : ctap2) total[name] += n;
         total["PIN tokens"] += k["pinTokens"].get<std::uint64_t>();
+        total["key agreements"] += k["keyAgreements"].get<std::uint64_t>();
         total["reports in"] += k["reportsIn"].get<std::uint64_t>();
         total["reports out"] += k["reportsOut"].get<std::uint64_t>();
 
@@ -252,6 +263,7 @@ int check(const std::string& path, int chosen) {
         c.same("ctap2", e.ctap2, ctap2);
         c.same("subcommands", e.subcommands, countsOf(k["subcommands"]));
         c.same("pinTokens", e.pinTokens, k["pinTokens"].get<std::uint64_t>());
+        c.same("keyAgreements", e.keyAgreements, k["keyAgreements"].get<std::uint64_t>());
         // Nothing stays open, nothing is lost, the PIN counter is untouched.
         c.same("openHandles.libfido2", 0, k["openHandles"]["libfido2"].get<std::uint64_t>());
         c.same("openHandles.hidapi", 0, k["openHandles"]["hidapi"].get<std::uint64_t>());

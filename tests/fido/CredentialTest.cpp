@@ -15,6 +15,16 @@ using fidotest::key;
 using fidotest::SimKeys;
 using nlohmann::json;
 
+// Where libfido2 keeps a token, the listing takes it first, and a PIN's
+// failure is that call's.
+#ifdef KELVORO_HAVE_FIDO_PUAT
+constexpr bool kTokenKept = true;
+#define PIN_CALL "fido_dev_get_puat"
+#else
+constexpr bool kTokenKept = false;
+#define PIN_CALL "fido_credman_get_dev_rp"
+#endif
+
 json credential(const char* rpId, const char* id, const json& names = json::object()) {
     json c = {{"rpId", rpId}, {"credentialId", id}};
     c.update(names);
@@ -89,8 +99,9 @@ TEST_F(Credentials, MissingNamesBecomeEmptyStrings) {
     EXPECT_EQ(list[1].displayName, "");
 }
 
-// The PIN is sent once for the relying parties and once per relying party.
-TEST_F(Credentials, ListingTakesOnePinTokenPlusOnePerRelyingParty) {
+// The PIN is sent once for a token kept for the whole listing, or else once
+// for the relying parties and once per relying party.
+TEST_F(Credentials, ListingTakesOneTokenOrOnePlusOnePerRelyingParty) {
     for (int rps = 1; rps <= 3; ++rps) {
         SCOPED_TRACE(rps);
         json creds = json::array();
@@ -104,7 +115,7 @@ TEST_F(Credentials, ListingTakesOnePinTokenPlusOnePerRelyingParty) {
 
         EXPECT_EQ(device.getCredentials(pin).size(), 2u * rps);
 
-        EXPECT_EQ(sim::counters(0).pinTokens - before, 1u + rps);
+        EXPECT_EQ(sim::counters(0).pinTokens - before, kTokenKept ? 1u : 1u + rps);
         EXPECT_EQ(fidotest::count(sim::counters(0).subcommands, "credentialManagement.enumerateRPsBegin"), 1u);
         EXPECT_EQ(fidotest::count(sim::counters(0).subcommands, "credentialManagement.enumerateCredentialsBegin"),
                   static_cast<std::uint64_t>(rps));
@@ -122,18 +133,9 @@ TEST_F(Credentials, PinAndKeyFailuresThrowTheirExceptions) {
         const char* message;
     };
     const Case cases[] = {
-        {"wrong PIN", json::object(), wrongPin, typeid(Fido::PinInvalidException),
-         "fido_credman_get_dev_rp: FIDO_ERR_PIN_INVALID"},
-        {"blocked PIN",
-         {{"pinRetries", 0}},
-         pin,
-         typeid(Fido::PinBlockedException),
-         "fido_credman_get_dev_rp: FIDO_ERR_PIN_BLOCKED"},
-        {"no PIN",
-         {{"pin", nullptr}},
-         pin,
-         typeid(Fido::PinNotSetException),
-         "fido_credman_get_dev_rp: FIDO_ERR_PIN_NOT_SET"},
+        {"wrong PIN", json::object(), wrongPin, typeid(Fido::PinInvalidException), PIN_CALL ": FIDO_ERR_PIN_INVALID"},
+        {"blocked PIN", {{"pinRetries", 0}}, pin, typeid(Fido::PinBlockedException), PIN_CALL ": FIDO_ERR_PIN_BLOCKED"},
+        {"no PIN", {{"pin", nullptr}}, pin, typeid(Fido::PinNotSetException), PIN_CALL ": FIDO_ERR_PIN_NOT_SET"},
         {"user action time-out",
          {{"faults", {{"userActionTimeout", true}}}},
          pin,
@@ -229,7 +231,7 @@ TEST_F(Credentials, PinWithNulByteIsRefusedWithoutCostingAnAttempt) {
         std::function<void()> call;
         const char* message;
     } cases[] = {
-        {"listing", [&] { device.getCredentials(nulPin); }, "fido_credman_get_dev_rp: FIDO_ERR_INVALID_ARGUMENT"},
+        {"listing", [&] { device.getCredentials(nulPin); }, PIN_CALL ": FIDO_ERR_INVALID_ARGUMENT"},
         {"deletion", [&] { list[0].remove(nulPin); }, "fido_credman_del_dev_rk: FIDO_ERR_INVALID_ARGUMENT"},
     };
     for (const auto& c : cases) {

@@ -1,0 +1,167 @@
+// What a listing and a deletion cost the key in key agreements and PIN
+// tokens, on a key with 25 relying parties. Where libfido2 can keep a token
+// (fido_dev_get_puat) the listing takes one for everything; otherwise one for
+// the relying parties and one for each relying party. A deletion takes a
+// token of its own from the PIN typed to confirm it.
+#include <fido.h>
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fido/Exception.h"
+#include "secret/SecureString.h"
+#include "tests/fido/SimKeys.h"
+
+namespace {
+
+using fidotest::key;
+using fidotest::SimKeys;
+using nlohmann::json;
+
+#ifdef KELVORO_HAVE_FIDO_PUAT
+constexpr bool kTokenKept = true;
+#else
+constexpr bool kTokenKept = false;
+#endif
+
+// 100 credentials; relying parties take turns, so each holds 4.
+json credentials(int count, int relyingParties) {
+    json list = json::array();
+    for (int c = 0; c < count; ++c) {
+        char id[9];
+        std::snprintf(id, sizeof id, "%08X", static_cast<unsigned>(0xC0DE0000u + c));
+        list.push_back({{"rpId", "rp" + std::to_string(c % relyingParties + 1) + ".example.com"},
+                        {"userName", "user" + std::to_string(c + 1)},
+                        {"credentialId", id}});
+    }
+    return list;
+}
+
+std::size_t relyingPartiesIn(const json& keyFields) {
+    std::set<std::string> ids;
+    for (const json& c : keyFields["credentials"]) ids.insert(c["rpId"].get<std::string>());
+    return ids.size();
+}
+
+struct Cost {
+    std::uint64_t tokens;
+    std::uint64_t keyAgreements;
+};
+
+Cost costSince(const sim::Counters& before) {
+    const sim::Counters& now = sim::counters(0);
+    return {now.pinTokens - before.pinTokens, now.keyAgreements - before.keyAgreements};
+}
+
+class TokenCount : public SimKeys {
+protected:
+    const Fido::Device& only(const json& fields) {
+        plug({key(fields)});
+        devices = FidoProvider::enumDevices();
+        EXPECT_EQ(devices.size(), 1u);
+        return devices.at(0);
+    }
+
+    std::vector<Fido::Device> devices;
+    const SecureString pin{"1234"};
+    const SecureString wrongPin{"9999"};
+};
+
+// The listing of 25 relying parties and a deletion, on a CTAP 2.1 key and on
+// a CTAP 2.0 key (no pinUvAuthToken: libfido2 takes the kept token with
+// getPinToken, and the calls go as the preview command).
+TEST_F(TokenCount, ListingAndDeletionOf25RelyingParties) {
+    const struct {
+        const char* what;
+        json fields;
+        const char* tokenRequest;
+    } cases[] = {
+        {"CTAP 2.1 key", json::object(), "clientPIN.getPinUvAuthTokenUsingPinWithPermissions"},
+        {"CTAP 2.0 key", {{"pinUvAuthToken", false}}, "clientPIN.getPinToken"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        json fields = c.fields;
+        fields["credentials"] = credentials(100, 25);
+        fields["costs"] = {{"pinTokenMs", 3}, {"keyAgreementMs", 2}};
+        const Fido::Device& device = only(fields);
+        const std::uint64_t relyingParties = relyingPartiesIn(fields);
+        ASSERT_EQ(relyingParties, 25u);
+        const std::uint64_t listingTokens = kTokenKept ? 1 : 1 + relyingParties;
+
+        sim::Counters before = sim::counters(0);
+        std::uint64_t clock = sim::virtualTimeMs();
+        const std::vector<Fido::Credential> list = device.getCredentials(pin);
+        ASSERT_EQ(list.size(), 100u);
+        const Cost listing = costSince(before);
+        EXPECT_EQ(listing.tokens, listingTokens);
+        EXPECT_EQ(listing.keyAgreements, listingTokens);
+        EXPECT_EQ(fidotest::count(sim::counters(0).subcommands, c.tokenRequest), listingTokens);
+        // Each key agreement and token costs the key's work, seen on the clock.
+        EXPECT_EQ(sim::virtualTimeMs() - clock, listing.tokens * 3 + listing.keyAgreements * 2);
+        expectAllClosed();
+
+        before = sim::counters(0);
+        clock = sim::virtualTimeMs();
+        list[37].remove(pin);
+        const Cost deletion = costSince(before);
+        EXPECT_EQ(deletion.tokens, 1u);
+        EXPECT_EQ(deletion.keyAgreements, 1u);
+        EXPECT_EQ(sim::virtualTimeMs() - clock, 3u + 2u);
+        EXPECT_EQ(sim::keyState(0).credentials.size(), 99u);
+        expectAllClosed();
+    }
+}
+
+#ifdef KELVORO_HAVE_FIDO_PUAT
+
+// libfido2 keeps the token on the device object until it is cleared; every
+// way out of the listing clears it.
+TEST_F(TokenCount, ListingLeavesNoTokenOnTheDeviceObject) {
+    const struct {
+        const char* what;
+        json fields;
+        const SecureString& pin;
+    } cases[] = {
+        {"listed", {{"credentials", credentials(8, 2)}}, pin},
+        {"no credentials", json::object(), pin},
+        {"wrong PIN", {{"credentials", credentials(8, 2)}}, wrongPin},
+        {"failure after the token",
+         {{"credentials", credentials(8, 2)}, {"faults", {{"userActionTimeout", true}}}},
+         pin},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Fido::Device& device = only(c.fields);
+        try {
+            device.getCredentials(c.pin);
+        } catch (const Fido::Exception&) {
+        }
+        EXPECT_EQ(fido_dev_puat_ptr(device.handle.get()), nullptr);
+        EXPECT_EQ(fido_dev_puat_len(device.handle.get()), 0u);
+        expectAllClosed();
+    }
+}
+
+// A key that refuses the kept token (CTAP2_ERR_UNSUPPORTED_OPTION) is listed
+// a token per call; the refused request has cost a key agreement.
+TEST_F(TokenCount, KeyRefusingAKeptTokenIsListedATokenPerCall) {
+    json fields = {{"credentials", credentials(100, 25)}, {"faults", {{"tokenRequestsUnsupported", 1}}}};
+    const Fido::Device& device = only(fields);
+    const std::uint64_t relyingParties = relyingPartiesIn(fields);
+
+    const sim::Counters before = sim::counters(0);
+    const std::vector<Fido::Credential> list = device.getCredentials(pin);
+    EXPECT_EQ(list.size(), 100u);
+    const Cost listing = costSince(before);
+    EXPECT_EQ(listing.tokens, 1 + relyingParties);
+    EXPECT_EQ(listing.keyAgreements, 1 + 1 + relyingParties);
+    EXPECT_EQ(fido_dev_puat_ptr(device.handle.get()), nullptr);
+    expectAllClosed();
+}
+
+#endif
+
+}  // namespace
