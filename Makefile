@@ -97,5 +97,10 @@ package:
 test-arm64:
 	@JOBS=$(JOBS) scripts/test-arm64
 
+# The tree built and tested on Debian testing ("forky") in a cached chroot (scripts/test-forky).
+.PHONY: test-forky
+test-forky:
+	@JOBS=$(JOBS) scripts/test-forky
+
 clean:
-	rm -rf $(BUILD) $(ASAN) build-arm64
+	rm -rf $(BUILD) $(ASAN) build-arm64 build-forky
