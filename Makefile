@@ -100,5 +100,10 @@ test-cross: $(CROSS_ARCHES:%=test-%)
 $(CROSS_ARCHES:%=test-%): test-%:
 	@JOBS=$(JOBS) scripts/test-cross $*
 
+# The tree built and tested on Debian testing ("forky") in a cached chroot (scripts/test-forky).
+.PHONY: test-forky
+test-forky:
+	@JOBS=$(JOBS) scripts/test-forky
+
 clean:
-	rm -rf $(BUILD) $(ASAN) $(CROSS_ARCHES:%=build-%)
+	rm -rf $(BUILD) $(ASAN) $(CROSS_ARCHES:%=build-%) build-forky

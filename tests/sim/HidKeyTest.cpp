@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <hidapi.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 #include "sim/Sim.h"
@@ -186,8 +188,10 @@ TEST_F(HidKey, CredentialManagementRefusesRequestsWithoutAValidPinUvAuthParam) {
     hid_device* dev = hid_open_path("sim:0");
     ASSERT_NE(dev, nullptr);
     const uint32_t cid = allocateChannel(dev);
-    std::vector<unsigned char> forged{0xA3, 0x01, 0x02, 0x03, 0x02, 0x04, 0x58, 0x20};  // enumerateRPsBegin, protocol 2
-    forged.resize(forged.size() + 32, 0xAB);                                            // a made-up pinUvAuthParam
+    // enumerateRPsBegin, protocol 2, and a made-up 32-byte pinUvAuthParam, made at its full size at once
+    const unsigned char head[] = {0xA3, 0x01, 0x02, 0x03, 0x02, 0x04, 0x58, 0x20};
+    std::vector<unsigned char> forged(sizeof head + 32, 0xAB);
+    std::copy(std::begin(head), std::end(head), forged.begin());
     const struct {
         std::vector<unsigned char> parameters;
         unsigned char status;
@@ -197,8 +201,9 @@ TEST_F(HidKey, CredentialManagementRefusesRequestsWithoutAValidPinUvAuthParam) {
     };
     for (unsigned char command : {0x0A, 0x41}) {
         for (const auto& c : cases) {
-            std::vector<unsigned char> request{command};
-            request.insert(request.end(), c.parameters.begin(), c.parameters.end());
+            std::vector<unsigned char> request(1 + c.parameters.size());
+            request[0] = command;
+            std::copy(c.parameters.begin(), c.parameters.end(), request.begin() + 1);
             send(dev, cid, 0x90, request);
             const Message answer = receive(dev, cid);
             EXPECT_EQ(answer.cmd, 0x90);
