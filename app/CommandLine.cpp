@@ -103,13 +103,9 @@ ProgramRequest readCommandLine(int argc, char* argv[], std::ostream& out, std::o
         const int c = getopt_long(argc, argv, "h", longOptions, nullptr);
         if (c == -1) break;
         switch (c) {
-            case 'h':
-                return answered(usage, out, err);
-            case optVersion:
-                return answered(version, out, err);
-            case optListKeys:
-                request.listKeys = true;
-                break;
+            case 'h': return answered(usage, out, err);
+            case optVersion: return answered(version, out, err);
+            case optListKeys: request.listKeys = true; break;
             case optFormat: {
                 const std::string_view name = optarg;
                 bool known = false;

@@ -94,7 +94,8 @@ std::string keyListText(const std::vector<KeyRecord>& records) {
     }
     std::string out;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        for (std::size_t c = 0; c < alignedColumns; ++c) out += rows[i][c] + std::string(widths[c] - columns(rows[i][c]) + 2, ' ');
+        for (std::size_t c = 0; c < alignedColumns; ++c)
+            out += rows[i][c] + std::string(widths[c] - columns(rows[i][c]) + 2, ' ');
         if (i == 0) {
             out += "NAME\n";
             continue;
@@ -164,12 +165,9 @@ std::string keyListCsv(const std::vector<KeyRecord>& records) {
 
 std::string keyList(const std::vector<KeyRecord>& records, ListFormat format) {
     switch (format) {
-        case ListFormat::Json:
-            return keyListJson(records);
-        case ListFormat::Csv:
-            return keyListCsv(records);
-        case ListFormat::Text:
-            break;
+        case ListFormat::Json: return keyListJson(records);
+        case ListFormat::Csv: return keyListCsv(records);
+        case ListFormat::Text: break;
     }
     return keyListText(records);
 }
