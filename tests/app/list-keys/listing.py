@@ -64,7 +64,10 @@ def format_problems(text: bytes, document: bytes, table: bytes, schema) -> list:
     for key in keys:
         if "productHex" in key and key["product"] != json_shown(product_bytes(key)):
             problems.append(f"product {key['product']!r} is not productHex with \\xHH escapes")
-    rows = list(csv.reader(io.StringIO(table.decode("utf-8"), newline="")))
+    try:
+        rows = list(csv.reader(io.StringIO(table.decode("utf-8", "strict"), newline="")))
+    except UnicodeDecodeError:
+        return problems + ["the CSV is not UTF-8"], keys
     if not table.endswith(b"\r\n") or b"\n" in table.replace(b"\r\n", b""):
         problems.append("the CSV has a line end other than CR LF after each row")
     if not rows or rows[0] != FIELDS:
