@@ -1,6 +1,7 @@
 #pragma once
 // The states that talk to a key without its PIN: listing the keys and
 // checking the chosen one.
+#include <iostream>
 #include <utility>
 #include <vector>
 
@@ -8,6 +9,8 @@
 #include "app/TracedState.h"
 #include "fido/DeviceStatus.h"
 #include "fido/Exception.h"
+#include "fido/UnopenedKey.h"
+#include "ui/UnopenedKeyNotice.h"
 
 template <class Provider>
 struct EnumDevices_ : TracedState {
@@ -18,13 +21,18 @@ struct EnumDevices_ : TracedState {
         traceEntry();
         using Device = typename Provider::Device;
         std::vector<Device> list;
+        // Keys left out because they cannot be opened are named on standard
+        // error, those found before a failure too.
+        std::vector<Fido::UnopenedKey> unopened;
         try {
-            list = Provider::enumDevices();
+            list = Provider::enumDevices(unopened);
         } catch (const Fido::Exception&) {
+            writeUnopenedKeys(std::cerr, unopened);
             // A partly built list is never offered.
             machine.process_event(Event::UnknownError{"UnknownError"});
             return;
         }
+        writeUnopenedKeys(std::cerr, unopened);
         machine.process_event(Event::FinishedDeviceEnumeration_<Device>{std::move(list)});
     }
 };

@@ -3,29 +3,14 @@
 #include <array>
 #include <cstddef>
 
-#include <fido.h>
-
 #include "ui/DeviceStatusText.h"
+#include "ui/UnopenedKeyNotice.h"
 
 namespace {
 
 // What to do about a key that did not answer or is gone: the same advice as
 // the line on standard error that names a key the dialogue leaves out.
 constexpr const char* plugInAgain = "plug the key in again";
-
-void notOpened(KeyRecord& record, const platform::NodeAccess& access, int openResult) {
-    using Result = platform::NodeAccess::Result;
-    if (access.result == Result::Allowed) {
-        record.reason = std::string("it did not answer libfido2 (") + fido_strerr(openResult) + ")";
-    } else {
-        record.reason = access.reason;
-    }
-    if (access.result == Result::Denied) {
-        record.remedy = "give this user read and write access to " + record.node;
-    } else {
-        record.remedy = plugInAgain;
-    }
-}
 
 }  // namespace
 
@@ -44,9 +29,7 @@ KeyRecord keyRecord(const Fido::SurveyedKey& key) {
     record.productId = key.productId;
     record.product = key.product;
     DeviceStatus status = UnknownError;
-    if (key.access) {
-        notOpened(record, *key.access, key.openResult);
-    } else if (!key.device) {
+    if (!key.device) {
         record.reason = "it did not answer while it was read (" + key.failure + ")";
         record.remedy = plugInAgain;
     } else {
@@ -61,6 +44,19 @@ KeyRecord keyRecord(const Fido::SurveyedKey& key) {
     }
     record.status = statusWord(status);
     record.statusText = deviceStatusText(status);
+    return record;
+}
+
+KeyRecord keyRecord(const Fido::UnopenedKey& key) {
+    const UnopenedKeyNotice notice = unopenedKeyNotice(key);
+    KeyRecord record;
+    record.node = key.node;
+    record.vendorId = KELVORO_VENDOR_ID;
+    record.product = key.product;
+    record.status = statusWord(UnknownError);
+    record.statusText = deviceStatusText(UnknownError);
+    record.reason = notice.reason;
+    record.remedy = notice.remedy;
     return record;
 }
 

@@ -23,9 +23,14 @@ struct KeyRecord {
     std::optional<std::string> remedy;
 };
 
-// The text of the record as the formats take it: raw text from the key and
-// the system, escaped only when it is written.
+// The record of a key that opened: node, name and the failure in the reason
+// as raw text from the key and the system, escaped only when written.
 KeyRecord keyRecord(const Fido::SurveyedKey& key);
+
+// The record of a key that could not be opened, with the reason and the
+// remedy of the dialogue's line on standard error, escaped there already
+// (escaping them again changes nothing).
+KeyRecord keyRecord(const Fido::UnopenedKey& key);
 
 // The stable word for a status ("ok", "pin-not-set", ...), "unknown-error" for
 // a value outside the table.

@@ -14,7 +14,9 @@ int listKeys(ListFormat format, std::ostream& out, std::ostream& err) {
     {
         const FidoProvider libraries;
         try {
-            for (const Fido::SurveyedKey& key : Fido::surveyKeys()) records.push_back(keyRecord(key));
+            const Fido::Survey survey = Fido::surveyKeys();
+            for (const Fido::SurveyedKey& key : survey.keys) records.push_back(keyRecord(key));
+            for (const Fido::UnopenedKey& key : survey.unopened) records.push_back(keyRecord(key));
         } catch (const Fido::Exception& e) {
             err << "kelvoro-credman: the keys could not be looked for: " << e.what() << '\n' << std::flush;
             return 1;

@@ -4,6 +4,7 @@
 
 #include "fido/Credential.h"
 #include "fido/Device.h"
+#include "fido/UnopenedKey.h"
 
 class FidoProvider {
 public:
@@ -16,7 +17,9 @@ public:
     FidoProvider& operator=(const FidoProvider&) = delete;
 
     // The supported keys plugged in now, in the order libfido2 reports them.
-    // A key of the supported vendor that cannot be opened is left out, and a
-    // line on standard error says why (fido/UnopenedKey.h).
-    static std::vector<Fido::Device> enumDevices();
+    // A key of the supported vendor that is plugged in but cannot be opened
+    // is left out of the list and appended to `unopened`, as it is found: a
+    // caller still has the ones found before a failure that ends the
+    // enumeration with an exception.
+    static std::vector<Fido::Device> enumDevices(std::vector<Fido::UnopenedKey>& unopened);
 };

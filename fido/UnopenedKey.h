@@ -1,29 +1,25 @@
 #pragma once
-// A key of the supported vendor that is plugged in but cannot be opened is
-// left out of the key list. So that the user learns why it is missing, one
-// line on standard error names it, the reason and the remedy; standard output,
-// the dialogue, stays as it is.
+// A key of the supported vendor that is plugged in but cannot be opened. The
+// enumeration leaves it out of the key list and hands it up as this record,
+// so that the program can tell the user why the key is missing and what to
+// do (ui/UnopenedKeyNotice.h writes the line on standard error).
 #include <string>
-#include <string_view>
-
-#include <fido.h>
 
 #include "platform/Platform.h"
 
 namespace Fido {
 
-// The line, without its line end: the node and the product name (both
-// escaped as outside text; the name left out when the key reports none), the
-// system's reason or, when the node itself opens, libfido2's result
-// `openResult`, what to do, and where to read more.
-std::string unopenedKeyNotice(std::string_view path, std::string_view product, const platform::NodeAccess& access,
-                              int openResult);
-
-// Writes the line, with its line end, to standard error.
-void writeUnopenedKeyNotice(const std::string& line);
-
-// Writes the line for this device-info entry, whose opening ended with
-// `openResult`, to standard error. Asks the system about the entry's node.
-void reportUnopenedKey(const fido_dev_info_t* entry, int openResult);
+struct UnopenedKey {
+    std::string node;     // its device node, e.g. "/dev/hidraw3"
+    std::string product;  // its product name as the key or the system gives it; empty when none
+    // Whether this process may open the node, and if not, the system's
+    // reason ("Permission denied").
+    platform::NodeAccess access;
+    // Whether another program holds the key; asked only when the node opens.
+    platform::NodeLock lock = platform::NodeLock::Unknown;
+    // libfido2's result of opening the key, as its FIDO_ERR_* name; FIDO_OK
+    // when libfido2 did not list the key and so never tried.
+    std::string libraryResult;
+};
 
 }  // namespace Fido

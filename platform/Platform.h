@@ -50,6 +50,13 @@ struct NodeAccess {
 };
 NodeAccess nodeAccess(const char* path);
 
+// Whether another program holds the node of a key: libfido2 takes an
+// exclusive lock on each key it opens (flock on Linux) and gives up when
+// another holds it. Unknown where the system has no such lock (Windows) or
+// the node cannot be opened to ask.
+enum class NodeLock { Free, Held, Unknown };
+NodeLock nodeLock(const char* path);
+
 // A FIDO HID device as the system describes it (on Linux, sysfs), known
 // without opening it: its node, its USB vendor ID, its product name (the USB
 // product string, or else the HID device's name; may be empty).
@@ -58,8 +65,9 @@ struct FidoNode {
     std::uint16_t vendorId = 0;
     std::string product;
 };
-// Every HID device whose report descriptor begins with the FIDO usage page
-// (0xF1D0), in the order of their nodes' names. Empty where the system
+// Every HID device that libfido2 takes for a FIDO device, by the usage page
+// (0xF1D0) of its report descriptor, read as libfido2 reads it; in the order
+// of their nodes' names. Empty where the system
 // offers no such description (Windows: libfido2 lists every device it may see).
 std::vector<FidoNode> fidoNodes();
 

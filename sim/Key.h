@@ -36,6 +36,9 @@ struct Faults {
     std::uint32_t replyDelayMs = 0;                 // delay before each answer
     bool nodeDenied = false;                        // its node refuses this user, as a hidraw node without
                                                     // read and write permission: every open fails
+    bool heldByAnotherProgram = false;              // another program has the key open and locked, as libfido2
+                                                    // locks each key it opens: the key is listed, but every
+                                                    // libfido2 open fails; hidapi, which takes no lock, opens it
 };
 
 struct KeyConfig {

@@ -103,7 +103,7 @@ StoredCredential credential(const Json& c, const std::string& where) {
 Faults faults(const Json& f, const std::string& where) {
     onlyFields(f, where,
                {"serialStatusWord", "ignoreVendorInit", "unplugAfterOpens", "userActionTimeout", "keepAlives",
-                "replyDelayMs", "nodeDenied"});
+                "replyDelayMs", "nodeDenied", "heldByAnotherProgram"});
     Faults out;
     if (f.contains("serialStatusWord") && !f["serialStatusWord"].is_null()) {
         const Json& sw = f["serialStatusWord"];
@@ -125,6 +125,8 @@ Faults faults(const Json& f, const std::string& where) {
     if (f.contains("replyDelayMs"))
         out.replyDelayMs = static_cast<std::uint32_t>(number(f["replyDelayMs"], where + ".replyDelayMs", 600000));
     if (f.contains("nodeDenied")) out.nodeDenied = flag(f["nodeDenied"], where + ".nodeDenied");
+    if (f.contains("heldByAnotherProgram"))
+        out.heldByAnotherProgram = flag(f["heldByAnotherProgram"], where + ".heldByAnotherProgram");
     return out;
 }
 

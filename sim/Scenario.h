@@ -10,7 +10,8 @@
 //                                  "credentialId": "00112233445566778899AABBCCDDEEFF" } ],
 //               "faults": { "serialStatusWord": "6A82", "ignoreVendorInit": true,
 //                           "unplugAfterOpens": 5, "userActionTimeout": true,
-//                           "keepAlives": 2, "replyDelayMs": 0, "nodeDenied": true } } ],
+//                           "keepAlives": 2, "replyDelayMs": 0, "nodeDenied": true,
+//                           "heldByAnotherProgram": true } } ],
 //   "stats": "counters.json" }
 //
 // Every field of a key may be left out: the defaults are those of KeyConfig

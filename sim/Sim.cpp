@@ -183,6 +183,7 @@ std::vector<Plugged> plugged() {
 std::unique_ptr<Port> Port::open(const std::string& path, Opener opener) {
     auto key = find(path);
     if (!key || !key->present() || key->config().faults.nodeDenied) return nullptr;
+    if (opener == Opener::Fido && key->config().faults.heldByAnotherProgram) return nullptr;
     std::unique_ptr<Port> port(new Port());
     Port* raw = port.get();
     const int id = key->open(opener, [raw](const std::uint8_t* report) {

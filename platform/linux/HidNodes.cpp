@@ -1,6 +1,7 @@
-#include "platform/Platform.h"
+#include "platform/linux/HidNodes.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -41,31 +42,6 @@ std::string ueventField(const std::string& uevent, std::string_view key) {
     return {};
 }
 
-// The first Usage Page item of a HID report descriptor, as libfido2 reads it
-// (HID 1.11, 6.2.2: short items; long items are skipped).
-std::optional<std::uint32_t> firstUsagePage(const std::string& descriptor) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(descriptor[i]); };
-    std::size_t i = 0;
-    while (i < descriptor.size()) {
-        const unsigned char prefix = byte(i);
-        if (prefix == 0xFE) {  // long item: size, tag, data
-            if (i + 1 >= descriptor.size()) break;
-            i += 3 + byte(i + 1);
-            continue;
-        }
-        std::size_t size = prefix & 0x03;
-        if (size == 3) size = 4;
-        if (i + 1 + size > descriptor.size()) break;
-        if ((prefix & 0xFC) == 0x04) {  // global item, tag 0: Usage Page
-            std::uint32_t value = 0;
-            for (std::size_t k = 0; k < size; ++k) value |= static_cast<std::uint32_t>(byte(i + 1 + k)) << (8 * k);
-            return value;
-        }
-        i += 1 + size;
-    }
-    return std::nullopt;
-}
-
 constexpr std::uint32_t fidoUsagePage = 0xF1D0;
 
 std::string withoutLineEnd(std::string text) {
@@ -74,6 +50,34 @@ std::string withoutLineEnd(std::string text) {
 }
 
 }  // namespace
+
+namespace hidraw {
+
+// libfido2's reading (HID 1.11, 6.2.2), which the kernel's parser shares in
+// part: every item is a short one, a prefix byte (tag, type, size) and 0, 1
+// or 2 bytes of data, little-endian. A tag of 15 (0xF0 to 0xFF, the long
+// items among them) and a size of 4 bytes make libfido2 refuse the whole
+// descriptor, and so does an item that runs past its end. The last Usage Page
+// (global item, tag 0) counts.
+std::optional<std::uint32_t> usagePage(std::string_view descriptor) {
+    std::optional<std::uint32_t> page;
+    std::size_t i = 0;
+    while (i < descriptor.size()) {
+        const auto prefix = static_cast<unsigned char>(descriptor[i]);
+        const std::size_t size = prefix & 0x03;
+        if ((prefix & 0xF0) == 0xF0 || size == 3 || i + 1 + size > descriptor.size()) return std::nullopt;
+        if ((prefix & 0xFC) == 0x04) {
+            std::uint32_t value = 0;
+            for (std::size_t k = 0; k < size; ++k)
+                value |= static_cast<std::uint32_t>(static_cast<unsigned char>(descriptor[i + 1 + k])) << (8 * k);
+            page = value;
+        }
+        i += 1 + size;
+    }
+    return page;
+}
+
+}  // namespace hidraw
 
 // access(2) answers for the file's mode bits and ACLs without touching the
 // device. Only when it allows both does the node get opened, and closed at
@@ -87,17 +91,30 @@ NodeAccess nodeAccess(const char* path) {
     return {};
 }
 
+// Another open file of the node holds the lock if flock(2) cannot take it at
+// once. Taken, it is released at once with the file.
+NodeLock nodeLock(const char* path) {
+    const int fd = open(path, O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return NodeLock::Unknown;
+    NodeLock lock = NodeLock::Free;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) lock = errno == EWOULDBLOCK ? NodeLock::Held : NodeLock::Unknown;
+    close(fd);
+    return lock;
+}
+
+std::vector<FidoNode> fidoNodes() { return hidraw::fidoNodesIn("/sys"); }
+
 // Everything is read from sysfs, which every user may read: the HID device's
 // uevent (HID_ID, HID_NAME) and report descriptor, and the product string of
 // its USB device, two levels up (interface, then device), where there is one.
-std::vector<FidoNode> fidoNodes() {
+std::vector<FidoNode> hidraw::fidoNodesIn(const std::filesystem::path& sysfs) {
     namespace fs = std::filesystem;
     std::vector<FidoNode> nodes;
     std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator("/sys/class/hidraw", error)) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(sysfs / "class" / "hidraw", error)) {
         const fs::path hid = fs::canonical(entry.path() / "device", error);
         if (error) continue;
-        if (firstUsagePage(readFile(hid / "report_descriptor")) != fidoUsagePage) continue;
+        if (usagePage(readFile(hid / "report_descriptor")) != fidoUsagePage) continue;
         const std::string uevent = readFile(hid / "uevent");
         // HID_ID=BBBB:VVVVVVVV:PPPPPPPP, hexadecimal bus, vendor and product.
         const std::string id = ueventField(uevent, "HID_ID");

@@ -28,6 +28,9 @@ NodeAccess nodeAccess(const char* path) {
     return {denied ? NodeAccess::Result::Denied : NodeAccess::Result::Failed, reason};
 }
 
+// Windows has no lock of the kind libfido2 takes on Linux.
+NodeLock nodeLock(const char*) { return NodeLock::Unknown; }
+
 // libfido2 lists every FIDO device that Windows lets it see; there is no
 // description of the others to read.
 std::vector<FidoNode> fidoNodes() { return {}; }

@@ -8,8 +8,6 @@
 #include <cstring>
 #include <system_error>
 
-#include "sim/uhid/FidoReportDescriptor.h"
-
 namespace sim::uhid {
 
 namespace {
@@ -36,8 +34,9 @@ UhidDevice::UhidDevice(const DeviceIdentity& identity) {
     create.bus = kBusUsb;
     create.vendor = identity.vendorId;
     create.product = identity.productId;
-    create.rd_size = sizeof kFidoReportDescriptor;
-    std::memcpy(create.rd_data, kFidoReportDescriptor, sizeof kFidoReportDescriptor);
+    const std::size_t size = std::min(identity.reportDescriptor.size(), sizeof create.rd_data);
+    create.rd_size = static_cast<std::uint16_t>(size);
+    if (size > 0) std::memcpy(create.rd_data, identity.reportDescriptor.data(), size);
     try {
         write(event);
     } catch (...) {

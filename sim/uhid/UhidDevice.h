@@ -5,7 +5,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
+#include <vector>
+
+#include "sim/uhid/FidoReportDescriptor.h"
 
 namespace sim::uhid {
 
@@ -14,11 +18,13 @@ struct DeviceIdentity {
     std::string phys;  // HID_PHYS; lets this program find the device's hidraw node
     std::uint16_t vendorId = 0;
     std::uint16_t productId = 0;
+    std::vector<std::uint8_t> reportDescriptor{std::begin(kFidoReportDescriptor), std::end(kFidoReportDescriptor)};
 };
 
 class UhidDevice {
 public:
-    // Opens /dev/uhid and creates a USB-bus FIDO device. Throws std::system_error.
+    // Opens /dev/uhid and creates a USB-bus HID device, a FIDO one unless the identity's report
+    // descriptor says otherwise. Throws std::system_error.
     explicit UhidDevice(const DeviceIdentity& identity);
     ~UhidDevice();
     UhidDevice(const UhidDevice&) = delete;

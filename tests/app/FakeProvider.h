@@ -10,6 +10,7 @@
 
 #include "fido/DeviceStatus.h"
 #include "fido/Exception.h"
+#include "fido/UnopenedKey.h"
 
 struct FakeKey {
     std::uint64_t serial = 0;
@@ -22,6 +23,7 @@ struct FakeKey {
 
 struct FakeWorld {
     std::vector<FakeKey> keys;
+    std::vector<Fido::UnopenedKey> unopened;  // handed up at every listing, before it fails
     bool enumerationFails = false;
     int enumerations = 0;
     int checks = 0;
@@ -80,8 +82,9 @@ struct FakeProvider {
     using Device = FakeDevice;
     using Credential = FakeCredential;
 
-    static std::vector<FakeDevice> enumDevices() {
+    static std::vector<FakeDevice> enumDevices(std::vector<Fido::UnopenedKey>& unopened) {
         ++world().enumerations;
+        unopened.insert(unopened.end(), world().unopened.begin(), world().unopened.end());
         if (world().enumerationFails) throw Fido::Exception("fido_dev_info_manifest", "FIDO_ERR_INTERNAL");
         std::vector<FakeDevice> list;
         for (std::size_t i = 0; i < world().keys.size(); ++i) list.emplace_back(i);

@@ -261,4 +261,36 @@ TEST_F(MachineTest, IndexOutsideTheStoredListIsAbsorbed) {
     EXPECT_EQ(machine.selectedDevice, 5u);
 }
 
+// The keys the device layer could not open are named on standard error at
+// every listing, before its screen, and also when the listing then fails.
+TEST_F(MachineTest, KeysLeftOutAreNamedOnStandardErrorAtEveryListing) {
+    Fido::UnopenedKey denied{"/dev/hidraw3",
+                             "Key C",
+                             {platform::NodeAccess::Result::Denied, "Permission denied"},
+                             platform::NodeLock::Unknown,
+                             "FIDO_ERR_INTERNAL"};
+    world().unopened = {denied};
+    const std::string line =
+        "kelvoro-credman: KelvoroMFA key /dev/hidraw3 (Key C) not listed: Permission denied; give this user read "
+        "and write access to /dev/hidraw3, see TROUBLESHOOTING in kelvoro-credman(1)\n";
+    struct Case {
+        const char* what;
+        bool fails;
+        const char* script;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"listed twice", false, "u\ne\n", line + line},
+        {"listing fails", true, "", line},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        world().enumerationFails = c.fails;
+        Machine machine;
+        testing::internal::CaptureStderr();
+        run(machine, c.script);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err);
+    }
+}
+
 }  // namespace

@@ -34,7 +34,7 @@ class Credentials : public SimKeys {
 protected:
     const Fido::Device& only(const json& fields) {
         plug({key(fields)});
-        devices = FidoProvider::enumDevices();
+        devices = listKeys();
         EXPECT_EQ(devices.size(), 1u);
         return devices.at(0);
     }

@@ -17,7 +17,7 @@ protected:
     // state after enumeration.
     Fido::Device only(const json& fields) {
         plug({key(fields)});
-        std::vector<Fido::Device> devices = FidoProvider::enumDevices();
+        std::vector<Fido::Device> devices = listKeys();
         EXPECT_EQ(devices.size(), 1u);
         return devices.at(0);
     }

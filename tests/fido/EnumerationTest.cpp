@@ -17,7 +17,7 @@ class Enumeration : public SimKeys {};
 
 TEST_F(Enumeration, NoKeyGivesEmptyList) {
     plug({});
-    EXPECT_TRUE(FidoProvider::enumDevices().empty());
+    EXPECT_TRUE(listKeys().empty());
 }
 
 TEST_F(Enumeration, KeepsOnlyFido2KeysOfTheSupportedVendorInOrder) {
@@ -29,7 +29,7 @@ TEST_F(Enumeration, KeepsOnlyFido2KeysOfTheSupportedVendorInOrder) {
                {"manufacturer", "Kelvoro Labs"},
                {"firmwareVersion", 12}})});
 
-    const std::vector<Fido::Device> devices = FidoProvider::enumDevices();
+    const std::vector<Fido::Device> devices = listKeys();
 
     ASSERT_EQ(devices.size(), 2u);
     EXPECT_EQ(devices[0].serialNumber, 1u);
@@ -63,7 +63,7 @@ TEST_F(Enumeration, SerialIsTheResponseReadBigEndian) {
     for (const Case& c : cases) keys.push_back(key({{"serial", c.bytes}}));
     plug(keys);
 
-    const std::vector<Fido::Device> devices = FidoProvider::enumDevices();
+    const std::vector<Fido::Device> devices = listKeys();
 
     ASSERT_EQ(devices.size(), std::size(cases));
     for (std::size_t i = 0; i < devices.size(); ++i)
@@ -75,7 +75,7 @@ TEST_F(Enumeration, SerialIsTheResponseReadBigEndian) {
 TEST_F(Enumeration, KeyIgnoringVendorInitStillYieldsItsSerial) {
     plug({key({{"serial", "0001E240"}, {"faults", {{"ignoreVendorInit", true}}}})});
 
-    const std::vector<Fido::Device> devices = FidoProvider::enumDevices();
+    const std::vector<Fido::Device> devices = listKeys();
 
     ASSERT_EQ(devices.size(), 1u);
     EXPECT_EQ(devices[0].serialNumber, 123456u);
@@ -104,7 +104,7 @@ TEST_F(Enumeration, FailureBuildingOneKeyAbortsAllAndClosesEveryKey) {
         plug({key({{"serial", "00000001"}}), key({{"faults", c.faults}}), key({{"serial", "00000003"}})});
         bool thrown = false;
         try {
-            FidoProvider::enumDevices();
+            listKeys();
         } catch (const Fido::Exception& e) {
             thrown = true;
             EXPECT_EQ(std::string(e.what()), c.message);
@@ -122,7 +122,7 @@ TEST_F(Enumeration, FailureBuildingOneKeyAbortsAllAndClosesEveryKey) {
 // each open, once for the firmware version) and sends one vendor request.
 TEST_F(Enumeration, OneKeyCostsTwoOpensAndOneVendorRequest) {
     plug({key()});
-    FidoProvider::enumDevices();
+    listKeys();
     const sim::Counters& c = sim::counters(0);
     EXPECT_EQ(fidotest::fidoOpens(0), 2u);
     EXPECT_EQ(fidotest::hidapiOpens(0), 1u);
@@ -133,7 +133,7 @@ TEST_F(Enumeration, OneKeyCostsTwoOpensAndOneVendorRequest) {
 
 TEST_F(Enumeration, CopiesShareOneDeviceObjectThatOutlivesTheFirst) {
     plug({key()});
-    std::vector<Fido::Device> devices = FidoProvider::enumDevices();
+    std::vector<Fido::Device> devices = listKeys();
     const Fido::Device copy = devices[0];
     EXPECT_EQ(copy.handle.use_count(), 2);
     devices.clear();

@@ -59,6 +59,12 @@ protected:
         sim::loadScenario(nlohmann::json{{"keys", keys}}.dump());
     }
 
+    // The supported keys listed now; those left out are not looked at here.
+    static std::vector<Fido::Device> listKeys() {
+        std::vector<Fido::UnopenedKey> unopened;
+        return FidoProvider::enumDevices(unopened);
+    }
+
     // Every key of the scenario is closed again.
     static void expectAllClosed() {
         for (std::size_t i = 0; i < sim::keyCount(); ++i) EXPECT_EQ(openHandles(i), 0u) << "key " << i;

@@ -1,9 +1,10 @@
-// A key of the supported vendor that cannot be opened is left out of the list
-// and named on standard error; nothing else is.
+// A key of the supported vendor that is plugged in but cannot be opened is
+// left out of the list and handed up with the system's reason and libfido2's
+// result; no other key is.
 #include <string>
 #include <vector>
 
-#include "fido/UnopenedKey.h"
+#include "fido/Exception.h"
 #include "tests/fido/SimKeys.h"
 
 namespace {
@@ -13,120 +14,111 @@ using fidotest::SimKeys;
 using nlohmann::json;
 using Result = platform::NodeAccess::Result;
 
-TEST(UnopenedKeyNotice, NamesNodeProductReasonAndRemedy) {
-    struct Case {
-        const char* what;
-        std::string path;
-        std::string product;
-        platform::NodeAccess access;
-        int openResult;
-        const char* line;
-    };
-    const Case cases[] = {
-        {"no permission",
-         "/dev/hidraw3",
-         "KelvoroMFA Key",
-         {Result::Denied, "Permission denied"},
-         FIDO_ERR_INTERNAL,
-         "kelvoro-credman: KelvoroMFA key /dev/hidraw3 (KelvoroMFA Key) not listed: Permission denied; give this "
-         "user read and write access to /dev/hidraw3, see TROUBLESHOOTING in kelvoro-credman(1)"},
-        {"node gone, no product name",
-         "/dev/hidraw0",
-         "",
-         {Result::Failed, "No such file or directory"},
-         FIDO_ERR_INTERNAL,
-         "kelvoro-credman: KelvoroMFA key /dev/hidraw0 not listed: No such file or directory; plug the key in "
-         "again, see TROUBLESHOOTING in kelvoro-credman(1)"},
-        {"node opens, key silent",
-         "/dev/hidraw1",
-         "Nano",
-         {},
-         FIDO_ERR_RX,
-         "kelvoro-credman: KelvoroMFA key /dev/hidraw1 (Nano) not listed: it did not answer libfido2 (FIDO_ERR_RX); "
-         "plug the key in again, see TROUBLESHOOTING in kelvoro-credman(1)"},
-        // The key chose its name; a terminal must not obey it, nor may it
-        // start a line of its own.
-        {"controls in the name and the path",
-         "/dev/hid\nraw2",
-         "Key\x1b[2J\r\nkelvoro-credman: \xc2\x9b",
-         {Result::Denied, "Permission denied"},
-         FIDO_ERR_INTERNAL,
-         "kelvoro-credman: KelvoroMFA key /dev/hid\\x0Araw2 (Key\\x1B[2J\\x0D\\x0Akelvoro-credman: \\xC2\\x9B) not "
-         "listed: Permission denied; give this user read and write access to /dev/hid\\x0Araw2, see "
-         "TROUBLESHOOTING in kelvoro-credman(1)"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(Fido::unopenedKeyNotice(c.path, c.product, c.access, c.openResult), c.line) << c.what;
-    }
-}
-
 class UnopenedKey : public SimKeys {
 protected:
-    // Enumerates and returns what was written to standard error meanwhile.
-    std::string enumerate(std::vector<Fido::Device>& devices) {
+    // Enumerates; returns the keys left out, and fails the test if anything
+    // was written to standard error meanwhile: the device layer writes
+    // nothing.
+    std::vector<Fido::UnopenedKey> enumerate(std::vector<Fido::Device>& devices) {
+        std::vector<Fido::UnopenedKey> unopened;
         testing::internal::CaptureStderr();
-        devices = FidoProvider::enumDevices();
-        return testing::internal::GetCapturedStderr();
+        devices = FidoProvider::enumDevices(unopened);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        return unopened;
     }
 };
 
-TEST_F(UnopenedKey, OnlyTheSupportedVendorsKeyIsNamedAtEveryListing) {
+TEST_F(UnopenedKey, OnlyTheSupportedVendorsKeyIsHandedUpAtEveryListing) {
     plug({key({{"serial", "00000001"}, {"product", "Denied"}, {"faults", {{"nodeDenied", true}}}}),
           key({{"serial", "00000002"},
                {"vendorId", "0x1050"},
                {"product", "Other"},
                {"faults", {{"nodeDenied", true}}}}),
           key({{"serial", "00000003"}, {"product", "Fine"}})});
-    const std::string line =
-        "kelvoro-credman: KelvoroMFA key sim:0 (Denied) not listed: Permission denied; give this user read and "
-        "write access to sim:0, see TROUBLESHOOTING in kelvoro-credman(1)\n";
 
     for (int listing = 1; listing <= 2; ++listing) {
         SCOPED_TRACE(listing);
         std::vector<Fido::Device> devices;
-        EXPECT_EQ(enumerate(devices), line);
+        const std::vector<Fido::UnopenedKey> unopened = enumerate(devices);
+        ASSERT_EQ(unopened.size(), 1u);
+        EXPECT_EQ(unopened[0].node, "sim:0");
+        EXPECT_EQ(unopened[0].product, "Denied");
+        EXPECT_EQ(unopened[0].access.result, Result::Denied);
+        EXPECT_EQ(unopened[0].access.reason, "Permission denied");
         ASSERT_EQ(devices.size(), 1u);
         EXPECT_EQ(devices[0].serialNumber, 3u);
     }
     expectAllClosed();
 }
 
-TEST_F(UnopenedKey, KeysThatOpenOrThatAreNotFido2WriteNothing) {
+TEST_F(UnopenedKey, KeysThatOpenOrThatAreNotFido2AreNotHandedUp) {
     plug({key(), key({{"serial", "00000002"}, {"fido2", false}}), key({{"vendorId", "0x1050"}})});
     std::vector<Fido::Device> devices;
-    EXPECT_EQ(enumerate(devices), "");
+    EXPECT_TRUE(enumerate(devices).empty());
     EXPECT_EQ(devices.size(), 1u);
 }
 
-// A libfido2 that lists a node it cannot open (1.12 does not; it leaves such
-// a node out) gets the entry's own product string and the system's reason.
-TEST_F(UnopenedKey, ManifestEntryThatFailsToOpenIsNamedWithTheSystemsReason) {
-    plug({key({{"faults", {{"nodeDenied", true}}}})});
-    fido_dev_info_t* list = fido_dev_info_new(1);
-    ASSERT_NE(list, nullptr);
-    // An entry needs I/O functions; these are never called.
-    const fido_dev_io_t io = {[](const char*) -> void* { return nullptr; }, [](void*) {},
-                              [](void*, unsigned char*, size_t, int) { return -1; },
-                              [](void*, const unsigned char*, size_t) { return -1; }};
-    ASSERT_EQ(fido_dev_info_set(list, 0, "sim:0", "Kelvoro", "Key\x1b", &io, nullptr), FIDO_OK);
-    testing::internal::CaptureStderr();
-    Fido::reportUnopenedKey(fido_dev_info_ptr(list, 0), FIDO_ERR_INTERNAL);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "kelvoro-credman: KelvoroMFA key sim:0 (Key\\x1B) not listed: Permission denied; give this user read "
-              "and write access to sim:0, see TROUBLESHOOTING in kelvoro-credman(1)\n");
-    fido_dev_info_free(&list, 1);
+// libfido2 lists a key that another program holds, and then cannot open it.
+// The supported vendor's key is handed up with the entry's product name,
+// libfido2's result and the lock; the other vendor's is not looked at.
+TEST_F(UnopenedKey, ListedKeyThatFailsToOpenIsHandedUpOnlyForTheSupportedVendor) {
+    plug({key({{"serial", "00000001"},
+               {"vendorId", "0x1050"},
+               {"product", "Other"},
+               {"faults", {{"heldByAnotherProgram", true}}}}),
+          key({{"serial", "00000002"}, {"product", "Held"}, {"faults", {{"heldByAnotherProgram", true}}}}),
+          key({{"serial", "00000003"}})});
+    std::vector<Fido::Device> devices;
+    const std::vector<Fido::UnopenedKey> unopened = enumerate(devices);
+    ASSERT_EQ(unopened.size(), 1u);
+    EXPECT_EQ(unopened[0].node, "sim:1");
+    EXPECT_EQ(unopened[0].product, "Held");
+    EXPECT_EQ(unopened[0].access.result, Result::Allowed);
+    EXPECT_EQ(unopened[0].libraryResult, "FIDO_ERR_INTERNAL");
+    EXPECT_EQ(unopened[0].lock, platform::NodeLock::Held);
+    ASSERT_EQ(devices.size(), 1u);
+    EXPECT_EQ(devices[0].serialNumber, 3u);
+    // Neither held key was reached through hidapi.
+    EXPECT_EQ(fidotest::hidapiOpens(0), 0u);
+    EXPECT_EQ(fidotest::hidapiOpens(1), 0u);
+    expectAllClosed();
 }
 
-// Once the user has been given access, the key is listed and the line is gone.
-TEST_F(UnopenedKey, KeyGivenAccessIsListedWithoutLine) {
-    json denied = key({{"faults", {{"nodeDenied", true}}}});
-    plug({denied});
+// libfido2's list holds at most 15 FIDO devices. A sixteenth key of the
+// supported vendor, whose node opens, is simply not seen: it is not handed up
+// as a key that cannot be opened.
+TEST_F(UnopenedKey, KeyBeyondTheFifteenListedIsNotHandedUp) {
+    std::vector<json> keys;
+    for (int i = 1; i <= 16; ++i)
+        keys.push_back(key({{"serial", json(i < 10 ? "0" + std::to_string(i) : std::to_string(i))}}));
+    plug(keys);
     std::vector<Fido::Device> devices;
-    EXPECT_NE(enumerate(devices), "");
+    EXPECT_TRUE(enumerate(devices).empty());
+    ASSERT_EQ(devices.size(), 15u);
+    EXPECT_EQ(devices.back().serialNumber, 0x15u);
+    expectAllClosed();
+}
+
+// The keys found before a key fails to be built are still handed up.
+TEST_F(UnopenedKey, KeysFoundBeforeAFailureAreHandedUp) {
+    plug({key({{"serial", "00000001"}, {"faults", {{"heldByAnotherProgram", true}}}}),
+          key({{"serial", "00000002"}, {"faults", {{"serialStatusWord", "6A82"}}}})});
+    std::vector<Fido::UnopenedKey> unopened;
+    EXPECT_THROW(FidoProvider::enumDevices(unopened), Fido::HidException);
+    ASSERT_EQ(unopened.size(), 1u);
+    EXPECT_EQ(unopened[0].node, "sim:0");
+    expectAllClosed();
+}
+
+// Once the user has been given access, the key is listed and not handed up.
+TEST_F(UnopenedKey, KeyGivenAccessIsListed) {
+    plug({key({{"faults", {{"nodeDenied", true}}}})});
+    std::vector<Fido::Device> devices;
+    EXPECT_EQ(enumerate(devices).size(), 1u);
     EXPECT_TRUE(devices.empty());
 
     plug({key()});
-    EXPECT_EQ(enumerate(devices), "");
+    EXPECT_TRUE(enumerate(devices).empty());
     EXPECT_EQ(devices.size(), 1u);
 }
 
