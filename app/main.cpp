@@ -1,9 +1,3 @@
-#include <iostream>
+#include "app/ProgramMain.h"
 
-#include "app/CommandLine.h"
-#include "app/Program.h"
-
-int main(int argc, char* argv[]) {
-    if (const auto status = handleCommandLine(argc, argv, std::cout, std::cerr)) return *status;
-    return runProgram();
-}
+int main(int argc, char* argv[]) { return programMain(argc, argv); }

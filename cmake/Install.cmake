@@ -1,5 +1,6 @@
-# Installation and the Debian package: the program, its man page and the udev
-# rule that lets the user at the seat open the keys of the supported vendor.
+# Installation and the Debian package: the program, its man page, the udev
+# rule that lets the user at the seat open the keys of the supported vendor,
+# and the completion of its options in bash.
 #
 # The rule and the man page are generated into ${PROJECT_BINARY_DIR}/packaging
 # at configure time, whether or not the program is built; tests/package reads
@@ -85,6 +86,10 @@ install(FILES ${packaging_out}/${KELVORO_UDEV_RULE_NAME}
   DESTINATION ${KELVORO_UDEV_RULES_DIR} COMPONENT runtime)
 install(FILES ${packaging_out}/${KELVORO_METAINFO_ID}.metainfo.xml
   DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT runtime)
+# Completion of the options in bash, where bash-completion looks it up by the
+# command's name.
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/kelvoro-credman.bash-completion
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME kelvoro-credman COMPONENT runtime)
 # The licence in Debian's machine-readable format, and the changelog.
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${packaging_out}/doc/changelog.gz
   DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT runtime)

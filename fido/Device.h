@@ -2,6 +2,7 @@
 // One supported key found by the enumeration.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,15 @@ namespace Fido {
 
 class Credential;
 
+// What checking a key found: its status, the PIN attempts it has left where
+// the check read them (Ok, PinBlocked), and, for UnknownError, the failure
+// that stopped the check.
+struct DeviceState {
+    DeviceStatus status = UnknownError;
+    std::optional<std::int32_t> pinRetries;
+    std::string failure;
+};
+
 class Device {
 public:
     // Builds the device from a libfido2 device-info entry and reads its
@@ -23,6 +33,10 @@ public:
 
     // Whether the key can be used; never throws a Fido::Exception.
     DeviceStatus checkStatus() const;
+
+    // The same check, with what it read on the way; never throws a
+    // Fido::Exception. Talks to the key exactly as checkStatus does.
+    DeviceState readState() const;
 
     // PIN attempts left, as the key reports them.
     std::int32_t getRetryCount() const;

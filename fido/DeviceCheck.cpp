@@ -16,23 +16,36 @@ constexpr std::uint64_t minFirmwareVersion = 6;
 
 namespace Fido {
 
-DeviceStatus Device::checkStatus() const {
-    if (firmwareVersion < minFirmwareVersion) return NotSupported;
+DeviceStatus Device::checkStatus() const { return readState().status; }
+
+DeviceState Device::readState() const {
+    DeviceState state;
+    if (firmwareVersion < minFirmwareVersion) {
+        state.status = NotSupported;
+        return state;
+    }
 
     bool hasPin = false;
     try {
         OpenKey key(handle.get());
         hasPin = fido_dev_has_pin(handle.get());
-    } catch (const Exception&) {
-        return UnknownError;
+    } catch (const Exception& e) {
+        state.failure = e.what();
+        return state;
     }
-    if (!hasPin) return PinNotSet;
+    if (!hasPin) {
+        state.status = PinNotSet;
+        return state;
+    }
 
     try {
-        return getRetryCount() == 0 ? PinBlocked : Ok;
-    } catch (const Exception&) {
-        return UnknownError;
+        const std::int32_t retries = getRetryCount();
+        state.pinRetries = retries;
+        state.status = retries == 0 ? PinBlocked : Ok;
+    } catch (const Exception& e) {
+        state.failure = e.what();
     }
+    return state;
 }
 
 std::int32_t Device::getRetryCount() const {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -9,6 +10,7 @@
 #include <hidapi.h>
 
 #include "fido/Exception.h"
+#include "fido/KeyWalk.h"
 #include "fido/LibraryHandles.h"
 #include "fido/LibraryText.h"
 #include "fido/UnopenedKey.h"
@@ -67,19 +69,20 @@ FidoProvider::FidoProvider() {
 
 FidoProvider::~FidoProvider() { hid_exit(); }
 
-std::vector<Fido::Device> FidoProvider::enumDevices(std::vector<Fido::UnopenedKey>& unopened) {
-    Fido::DevInfoList infos(maxDevices);
-    if (infos.list == nullptr) throw Fido::Exception("fido_dev_info_new", "unable to allocate memory");
+namespace Fido {
+
+void walkKeys(const std::function<void(const fido_dev_info_t*)>& take, std::vector<UnopenedKey>& unopened) {
+    DevInfoList infos(maxDevices);
+    if (infos.list == nullptr) throw Exception("fido_dev_info_new", "unable to allocate memory");
 
     const int r = fido_dev_info_manifest(infos.list, maxDevices, &infos.found);
-    if (r != FIDO_OK) Fido::throwError("fido_dev_info_manifest", r);
+    if (r != FIDO_OK) throwError("fido_dev_info_manifest", r);
 
-    std::vector<Fido::Device> devices;
     for (std::size_t i = 0; i < infos.found; ++i) {
         const fido_dev_info_t* entry = fido_dev_info_ptr(infos.list, i);
         // The probing object lives until this entry is done with.
-        Fido::DevPtr probe(fido_dev_new_with_info(entry));
-        if (!probe) throw Fido::Exception("fido_dev_new_with_info", "unable to allocate memory");
+        DevPtr probe(fido_dev_new_with_info(entry));
+        if (!probe) throw Exception("fido_dev_new_with_info", "unable to allocate memory");
         // The entry's vendor ID comes from the system's device information,
         // read without opening the key.
         const bool supportedVendor = static_cast<std::uint16_t>(fido_dev_info_vendor(entry)) == supportedVendorId;
@@ -89,15 +92,22 @@ std::vector<Fido::Device> FidoProvider::enumDevices(std::vector<Fido::UnopenedKe
             // handed up, and only its node is looked at.
             const char* path = fido_dev_info_path(entry);
             if (supportedVendor && path != nullptr)
-                unopened.push_back(unopenedKey(path, Fido::orEmpty(fido_dev_info_product_string(entry)), opened));
+                unopened.push_back(unopenedKey(path, orEmpty(fido_dev_info_product_string(entry)), opened));
             continue;
         }
 
         const bool supported = fido_dev_is_fido2(probe.get()) && supportedVendor;
         fido_dev_close(probe.get());
 
-        if (supported) devices.emplace_back(entry);
+        if (supported) take(entry);
     }
     findUnlistedKeys(infos, unopened);
+}
+
+}  // namespace Fido
+
+std::vector<Fido::Device> FidoProvider::enumDevices(std::vector<Fido::UnopenedKey>& unopened) {
+    std::vector<Fido::Device> devices;
+    Fido::walkKeys([&devices](const fido_dev_info_t* entry) { devices.emplace_back(entry); }, unopened);
     return devices;
 }

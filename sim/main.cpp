@@ -1,23 +1,25 @@
-// kelvoro-credman-sim <scenario.json>: the production program's code running
-// against the simulated keys of a scenario. Its output is the program's; it
-// writes the scenario's stats file, if one is named, when the program ends.
+// kelvoro-credman-sim <scenario.json> [OPTION...]: the production program's
+// code running against the simulated keys of a scenario, with the program's
+// own options. Its output is the program's; it writes the scenario's stats
+// file, if one is named, when the program ends.
 #include <cstdio>
 #include <cstring>
 #include <exception>
 
-#include "app/Program.h"
+#include "app/ProgramMain.h"
 #include "sim/Sim.h"
 
 namespace {
 
 constexpr const char* usage =
-    "Usage: kelvoro-credman-sim SCENARIO.json\n"
+    "Usage: kelvoro-credman-sim SCENARIO.json [OPTION...]\n"
     "\n"
-    "Runs kelvoro-credman's dialogue on standard input and output against the\n"
-    "simulated KelvoroMFA keys that SCENARIO.json plugs in (its format: sim/Scenario.h\n"
-    "in the source tree). No real key is looked at. The program's standard error\n"
-    "and exit status are its own; a scenario that cannot be read, or a stats file\n"
-    "that cannot be written, ends it with status 2.\n"
+    "Runs kelvoro-credman with the OPTIONs given (see kelvoro-credman --help), its\n"
+    "dialogue on standard input and output by default, against the simulated\n"
+    "KelvoroMFA keys that SCENARIO.json plugs in (its format: sim/Scenario.h in the\n"
+    "source tree). No real key is looked at. The program's standard error and exit\n"
+    "status are its own; a scenario that cannot be read, or a stats file that\n"
+    "cannot be written, ends it with status 2.\n"
     "\n"
     "  -h, --help  show this help and exit\n";
 
@@ -36,14 +38,15 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (argc < 2) return usageError("missing scenario file");
-    if (argc > 2) return usageError("too many arguments");
     try {
         sim::loadScenarioFile(argv[1]);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 2;
     }
-    const int result = runProgram();
+    // The program's command line: its name, then what follows the scenario.
+    argv[1] = argv[0];
+    const int result = programMain(argc - 1, argv + 1);
     try {
         sim::writeStats();
     } catch (const std::exception& e) {

@@ -11,3 +11,12 @@
 // form, a surrogate, a code point above U+10FFFF or a truncated sequence. All
 // other text, non-Latin UTF-8 included, is returned unchanged.
 std::string outsideText(std::string_view text);
+
+// Returns the text with only the bytes that are not part of valid UTF-8
+// written as "\xHH", as outsideText writes them; control characters stay as
+// they are. For formats with escapes of their own for control characters
+// (JSON), which must hold valid UTF-8 whatever a key sends.
+std::string invalidUtf8Escaped(std::string_view text);
+
+// Whether the text is valid UTF-8 (RFC 3629) as a whole.
+bool isValidUtf8(std::string_view text);

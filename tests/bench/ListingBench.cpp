@@ -67,7 +67,8 @@ int main(int argc, char** argv) {
     try {
         sim::loadScenario(scenario(tokenMs, keyAgreementMs));
         FidoProvider provider;
-        const std::vector<Fido::Device> devices = FidoProvider::enumDevices();
+        std::vector<Fido::UnopenedKey> unopened;
+        const std::vector<Fido::Device> devices = FidoProvider::enumDevices(unopened);
         if (devices.size() != 1) throw std::runtime_error("the key is not listed");
         const SecureString pin("1234");
         const sim::Counters before = sim::counters(0);

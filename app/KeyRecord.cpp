@@ -1,0 +1,68 @@
+#include "app/KeyRecord.h"
+
+#include <array>
+#include <cstddef>
+
+#include "ui/DeviceStatusText.h"
+#include "ui/UnopenedKeyNotice.h"
+
+namespace {
+
+// What to do about a key that did not answer or is gone: the same advice as
+// the line on standard error that names a key the dialogue leaves out.
+constexpr const char* plugInAgain = "plug the key in again";
+
+}  // namespace
+
+std::string statusWord(std::int32_t status) {
+    static const std::array<const char*, 5> words = {
+        "ok", "pin-not-set", "pin-blocked", "not-supported", "unknown-error",
+    };
+    if (status < 0 || static_cast<std::size_t>(status) >= words.size()) return "unknown-error";
+    return words[static_cast<std::size_t>(status)];
+}
+
+KeyRecord keyRecord(const Fido::SurveyedKey& key) {
+    KeyRecord record;
+    record.node = key.path;
+    record.vendorId = key.vendorId;
+    record.productId = key.productId;
+    record.product = key.product;
+    DeviceStatus status = UnknownError;
+    if (!key.device) {
+        record.reason = "it did not answer while it was read (" + key.failure + ")";
+        record.remedy = plugInAgain;
+    } else {
+        record.firmwareVersion = key.device->firmwareVersion;
+        record.serialNumber = key.device->serialNumber;
+        status = key.state.status;
+        record.pinRetries = key.state.pinRetries;
+        if (status == UnknownError) {
+            record.reason = "it did not answer while its state was read (" + key.state.failure + ")";
+            record.remedy = plugInAgain;
+        }
+    }
+    record.status = statusWord(status);
+    record.statusText = deviceStatusText(status);
+    return record;
+}
+
+KeyRecord keyRecord(const Fido::UnopenedKey& key) {
+    const UnopenedKeyNotice notice = unopenedKeyNotice(key);
+    KeyRecord record;
+    record.node = key.node;
+    record.vendorId = KELVORO_VENDOR_ID;
+    record.product = key.product;
+    record.status = statusWord(UnknownError);
+    record.statusText = deviceStatusText(UnknownError);
+    record.reason = notice.reason;
+    record.remedy = notice.remedy;
+    return record;
+}
+
+bool everyKeyRead(const std::vector<KeyRecord>& records) {
+    for (const KeyRecord& record : records) {
+        if (record.reason) return false;
+    }
+    return true;
+}

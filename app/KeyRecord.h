@@ -1,0 +1,40 @@
+#pragma once
+// One line of `kelvoro-credman --list-keys`: what the listing tells about one
+// key of the supported vendor, in the order the formats write the fields.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fido/KeySurvey.h"
+
+struct KeyRecord {
+    std::string node;
+    std::uint16_t vendorId = 0;
+    std::optional<std::uint16_t> productId;
+    std::string product;
+    std::optional<std::uint64_t> firmwareVersion;
+    std::optional<std::uint64_t> serialNumber;
+    std::string status;      // ok, pin-not-set, pin-blocked, not-supported, unknown-error
+    std::string statusText;  // the dialogue's text for the status
+    std::optional<std::int32_t> pinRetries;
+    // For a key that could not be opened or read: why, and what to do.
+    std::optional<std::string> reason;
+    std::optional<std::string> remedy;
+};
+
+// The record of a key that opened: node, name and the failure in the reason
+// as raw text from the key and the system, escaped only when written.
+KeyRecord keyRecord(const Fido::SurveyedKey& key);
+
+// The record of a key that could not be opened, with the reason and the
+// remedy of the dialogue's line on standard error, escaped there already
+// (escaping them again changes nothing).
+KeyRecord keyRecord(const Fido::UnopenedKey& key);
+
+// The stable word for a status ("ok", "pin-not-set", ...), "unknown-error" for
+// a value outside the table.
+std::string statusWord(std::int32_t status);
+
+// Whether every key was read: no record carries a reason.
+bool everyKeyRead(const std::vector<KeyRecord>& records);

@@ -1,0 +1,28 @@
+#include "app/ListKeys.h"
+
+#include <string>
+#include <vector>
+
+#include "app/CommandLine.h"
+#include "app/KeyRecord.h"
+#include "fido/Exception.h"
+#include "fido/FidoProvider.h"
+#include "fido/KeySurvey.h"
+
+int listKeys(ListFormat format, std::ostream& out, std::ostream& err) {
+    std::vector<KeyRecord> records;
+    {
+        const FidoProvider libraries;
+        try {
+            const Fido::Survey survey = Fido::surveyKeys();
+            for (const Fido::SurveyedKey& key : survey.keys) records.push_back(keyRecord(key));
+            for (const Fido::UnopenedKey& key : survey.unopened) records.push_back(keyRecord(key));
+        } catch (const Fido::Exception& e) {
+            err << "kelvoro-credman: the keys could not be looked for: " << e.what() << '\n' << std::flush;
+            return 1;
+        }
+    }
+    const int written = writeAll(keyList(records, format), out, err);
+    if (written != 0) return written;
+    return everyKeyRead(records) ? 0 : 1;
+}
