@@ -59,7 +59,7 @@ class TokenCount : public SimKeys {
 protected:
     const Fido::Device& only(const json& fields) {
         plug({key(fields)});
-        devices = FidoProvider::enumDevices();
+        devices = listKeys();
         EXPECT_EQ(devices.size(), 1u);
         return devices.at(0);
     }
