@@ -39,10 +39,10 @@ struct Faults {
     bool heldByAnotherProgram = false;              // another program has the key open and locked, as libfido2
                                                     // locks each key it opens: the key is listed, but every
                                                     // libfido2 open fails; hidapi, which takes no lock, opens it
-    // Pulled out once it has sent this many input reports: open handles fail from then on.
-    std::optional<std::uint64_t> unplugAfterReports;
     std::uint32_t tokenRequestsUnsupported = 0;     // the first this many requests for a token with
                                                     // permissions answer CTAP2_ERR_UNSUPPORTED_OPTION
+    // Pulled out once it has sent this many input reports: open handles fail from then on.
+    std::optional<std::uint64_t> unplugAfterReports;
 };
 
 // What a real key's own work costs, spent as replyDelayMs is (sleeping for
