@@ -12,7 +12,7 @@
 namespace {
 
 using fidotest::key;
-using fidotest::SimKeys;
+using fidotest::OneSimKey;
 using nlohmann::json;
 
 // Where libfido2 keeps a token, the listing takes it first, and a PIN's
@@ -40,19 +40,7 @@ std::vector<std::vector<unsigned char>> idsHeld(std::size_t index) {
     return ids;
 }
 
-class Credentials : public SimKeys {
-protected:
-    const Fido::Device& only(const json& fields) {
-        plug({key(fields)});
-        devices = listKeys();
-        EXPECT_EQ(devices.size(), 1u);
-        return devices.at(0);
-    }
-
-    std::vector<Fido::Device> devices;
-    const SecureString pin{"1234"};
-    const SecureString wrongPin{"9999"};
-};
+class Credentials : public OneSimKey {};
 
 // alice and bob under example.com, carol under github.com, listed in between.
 const json threeCredentials = json::array({

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "fido/FidoProvider.h"
+#include "secret/SecureString.h"
 #include "sim/Sim.h"
 
 namespace fidotest {
@@ -71,6 +72,21 @@ protected:
     }
 
     FidoProvider provider;
+};
+
+// One supported key, its PIN and a wrong one.
+class OneSimKey : public SimKeys {
+protected:
+    const Fido::Device& only(const nlohmann::json& fields) {
+        plug({key(fields)});
+        devices = listKeys();
+        EXPECT_EQ(devices.size(), 1u);
+        return devices.at(0);
+    }
+
+    std::vector<Fido::Device> devices;
+    const SecureString pin{"1234"};
+    const SecureString wrongPin{"9999"};
 };
 
 }  // namespace fidotest

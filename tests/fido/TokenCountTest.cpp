@@ -17,7 +17,7 @@
 namespace {
 
 using fidotest::key;
-using fidotest::SimKeys;
+using fidotest::OneSimKey;
 using nlohmann::json;
 
 #ifdef KELVORO_HAVE_FIDO_PUAT
@@ -55,19 +55,7 @@ Cost costSince(const sim::Counters& before) {
     return {now.pinTokens - before.pinTokens, now.keyAgreements - before.keyAgreements};
 }
 
-class TokenCount : public SimKeys {
-protected:
-    const Fido::Device& only(const json& fields) {
-        plug({key(fields)});
-        devices = listKeys();
-        EXPECT_EQ(devices.size(), 1u);
-        return devices.at(0);
-    }
-
-    std::vector<Fido::Device> devices;
-    const SecureString pin{"1234"};
-    const SecureString wrongPin{"9999"};
-};
+class TokenCount : public OneSimKey {};
 
 // The listing of 25 relying parties and a deletion, on a CTAP 2.1 key and on
 // a CTAP 2.0 key (no pinUvAuthToken: libfido2 takes the kept token with
