@@ -260,10 +260,9 @@ TEST_F(Credentials, PinOverSixtyThreeBytesIsAWrongPinThatCostsNoAttempt) {
         std::function<void()> call;
         const char* message;
     } cases[] = {
-        {"64 bytes, listing", [&] { device.getCredentials(oneMore); }, "fido_credman_get_dev_rp: FIDO_ERR_PIN_INVALID"},
+        {"64 bytes, listing", [&] { device.getCredentials(oneMore); }, PIN_CALL ": FIDO_ERR_PIN_INVALID"},
         {"64 bytes, deletion", [&] { list[0].remove(oneMore); }, "fido_credman_del_dev_rk: FIDO_ERR_PIN_INVALID"},
-        {"256 bytes, listing", [&] { device.getCredentials(lineKept); },
-         "fido_credman_get_dev_rp: FIDO_ERR_PIN_INVALID"},
+        {"256 bytes, listing", [&] { device.getCredentials(lineKept); }, PIN_CALL ": FIDO_ERR_PIN_INVALID"},
         {"256 bytes, deletion", [&] { list[0].remove(lineKept); }, "fido_credman_del_dev_rk: FIDO_ERR_PIN_INVALID"},
     };
     for (const auto& c : cases) {
