@@ -12,16 +12,15 @@
 namespace {
 
 using fidotest::key;
+using fidotest::kTokenKept;
 using fidotest::OneSimKey;
 using nlohmann::json;
 
 // Where libfido2 keeps a token, the listing takes it first, and a PIN's
 // failure is that call's.
 #ifdef KELVORO_HAVE_FIDO_PUAT
-constexpr bool kTokenKept = true;
 #define PIN_CALL "fido_dev_get_puat"
 #else
-constexpr bool kTokenKept = false;
 #define PIN_CALL "fido_credman_get_dev_rp"
 #endif
 

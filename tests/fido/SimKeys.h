@@ -18,6 +18,13 @@
 
 namespace fidotest {
 
+// Whether this libfido2 keeps one PIN token for the whole listing.
+#ifdef KELVORO_HAVE_FIDO_PUAT
+constexpr bool kTokenKept = true;
+#else
+constexpr bool kTokenKept = false;
+#endif
+
 // A supported key: vendor 0x1209, firmware 7, PIN 1234, serial 123456, no
 // credentials; `fields` adds to or overrides these.
 inline nlohmann::json key(const nlohmann::json& fields = nlohmann::json::object()) {

@@ -17,14 +17,9 @@
 namespace {
 
 using fidotest::key;
+using fidotest::kTokenKept;
 using fidotest::OneSimKey;
 using nlohmann::json;
-
-#ifdef KELVORO_HAVE_FIDO_PUAT
-constexpr bool kTokenKept = true;
-#else
-constexpr bool kTokenKept = false;
-#endif
 
 // 100 credentials; relying parties take turns, so each holds 4.
 json credentials(int count, int relyingParties) {
