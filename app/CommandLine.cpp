@@ -34,8 +34,10 @@ constexpr std::string_view usage =
 
 constexpr std::string_view version = "kelvoro-credman " KELVORO_VERSION "\n";
 
-// getopt_long's values for the options without a letter.
-enum : int { optVersion = 0x100, optListKeys, optFormat };
+// getopt_long's values for the options without a letter, above every char.
+constexpr int optVersion = 0x100;
+constexpr int optListKeys = 0x101;
+constexpr int optFormat = 0x102;
 
 constexpr option longOptions[] = {
     {"help", no_argument, nullptr, 'h'},
