@@ -16,14 +16,6 @@ using fidotest::kTokenKept;
 using fidotest::OneSimKey;
 using nlohmann::json;
 
-// Where libfido2 keeps a token, the listing takes it first, and a PIN's
-// failure is that call's.
-#ifdef KELVORO_HAVE_FIDO_PUAT
-#define PIN_CALL "fido_dev_get_puat"
-#else
-#define PIN_CALL "fido_credman_get_dev_rp"
-#endif
-
 json credential(const char* rpId, const char* id, const json& names = json::object()) {
     json c = {{"rpId", rpId}, {"credentialId", id}};
     c.update(names);
@@ -120,9 +112,18 @@ TEST_F(Credentials, PinAndKeyFailuresThrowTheirExceptions) {
         const char* message;
     };
     const Case cases[] = {
-        {"wrong PIN", json::object(), wrongPin, typeid(Fido::PinInvalidException), PIN_CALL ": FIDO_ERR_PIN_INVALID"},
-        {"blocked PIN", {{"pinRetries", 0}}, pin, typeid(Fido::PinBlockedException), PIN_CALL ": FIDO_ERR_PIN_BLOCKED"},
-        {"no PIN", {{"pin", nullptr}}, pin, typeid(Fido::PinNotSetException), PIN_CALL ": FIDO_ERR_PIN_NOT_SET"},
+        {"wrong PIN", json::object(), wrongPin, typeid(Fido::PinInvalidException),
+         LISTING_PIN_CALL ": FIDO_ERR_PIN_INVALID"},
+        {"blocked PIN",
+         {{"pinRetries", 0}},
+         pin,
+         typeid(Fido::PinBlockedException),
+         LISTING_PIN_CALL ": FIDO_ERR_PIN_BLOCKED"},
+        {"no PIN",
+         {{"pin", nullptr}},
+         pin,
+         typeid(Fido::PinNotSetException),
+         LISTING_PIN_CALL ": FIDO_ERR_PIN_NOT_SET"},
         {"user action time-out",
          {{"faults", {{"userActionTimeout", true}}}},
          pin,
@@ -218,7 +219,7 @@ TEST_F(Credentials, PinWithNulByteIsRefusedWithoutCostingAnAttempt) {
         std::function<void()> call;
         const char* message;
     } cases[] = {
-        {"listing", [&] { device.getCredentials(nulPin); }, PIN_CALL ": FIDO_ERR_INVALID_ARGUMENT"},
+        {"listing", [&] { device.getCredentials(nulPin); }, LISTING_PIN_CALL ": FIDO_ERR_INVALID_ARGUMENT"},
         {"deletion", [&] { list[0].remove(nulPin); }, "fido_credman_del_dev_rk: FIDO_ERR_INVALID_ARGUMENT"},
     };
     for (const auto& c : cases) {
@@ -259,9 +260,9 @@ TEST_F(Credentials, PinOverSixtyThreeBytesIsAWrongPinThatCostsNoAttempt) {
         std::function<void()> call;
         const char* message;
     } cases[] = {
-        {"64 bytes, listing", [&] { device.getCredentials(oneMore); }, PIN_CALL ": FIDO_ERR_PIN_INVALID"},
+        {"64 bytes, listing", [&] { device.getCredentials(oneMore); }, LISTING_PIN_CALL ": FIDO_ERR_PIN_INVALID"},
         {"64 bytes, deletion", [&] { list[0].remove(oneMore); }, "fido_credman_del_dev_rk: FIDO_ERR_PIN_INVALID"},
-        {"256 bytes, listing", [&] { device.getCredentials(lineKept); }, PIN_CALL ": FIDO_ERR_PIN_INVALID"},
+        {"256 bytes, listing", [&] { device.getCredentials(lineKept); }, LISTING_PIN_CALL ": FIDO_ERR_PIN_INVALID"},
         {"256 bytes, deletion", [&] { list[0].remove(lineKept); }, "fido_credman_del_dev_rk: FIDO_ERR_PIN_INVALID"},
     };
     for (const auto& c : cases) {

@@ -18,11 +18,15 @@
 
 namespace fidotest {
 
-// Whether this libfido2 keeps one PIN token for the whole listing.
+// Whether this libfido2 keeps one PIN token for the whole listing, and the
+// listing's call that takes the PIN and so names a PIN's failure: the token's
+// request where it keeps one.
 #ifdef KELVORO_HAVE_FIDO_PUAT
 constexpr bool kTokenKept = true;
+#define LISTING_PIN_CALL "fido_dev_get_puat"
 #else
 constexpr bool kTokenKept = false;
+#define LISTING_PIN_CALL "fido_credman_get_dev_rp"
 #endif
 
 // A supported key: vendor 0x1209, firmware 7, PIN 1234, serial 123456, no
