@@ -6,7 +6,7 @@
 #include <cstring>
 #include <exception>
 
-#include "app/ProgramMain.h"
+#include "commands/ProgramMain.h"
 #include "sim/Sim.h"
 
 namespace {

@@ -5,28 +5,13 @@
 #include <istream>
 
 #include "app/Events.h"
-#include "platform/Platform.h"
 #include "secret/SecureString.h"
 #include "ui/Interaction.h"
 #include "ui/PinLine.h"
 
 template <class Interactor>
 SecureString readSecret() {
-    // Room for all the reader keeps of a line from the start, so the
-    // characters go to one locked heap block, never through the inner buffer.
-    SecureString secret;
-    secret.reserve(kPinLineRoom);
-    platform::setInputEcho(false);
-    try {
-        std::istream& in = Interactor::in();
-        readPinLine(in, secret);
-        in.clear();
-    } catch (...) {
-        platform::setInputEcho(true);
-        throw;
-    }
-    platform::setInputEcho(true);
-    return secret;
+    return readSecretLine(Interactor::in());
 }
 
 template <class Machine, class Interactor>

@@ -2,6 +2,8 @@
 
 #include <streambuf>
 
+#include "platform/Platform.h"
+
 namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
@@ -86,4 +88,19 @@ void readPinLine(std::istream& in, SecureString& pin) {
     }
     if (pin.empty()) state |= std::ios_base::failbit;
     in.setstate(state);
+}
+
+SecureString readSecretLine(std::istream& in) {
+    SecureString secret;
+    secret.reserve(kPinLineRoom);
+    platform::setInputEcho(false);
+    try {
+        readPinLine(in, secret);
+        in.clear();
+    } catch (...) {
+        platform::setInputEcho(true);
+        throw;
+    }
+    platform::setInputEcho(true);
+    return secret;
 }

@@ -24,3 +24,11 @@ constexpr std::size_t kPinLineRoom = 256;
 // failing stream buffer sets badbit, and its exception is passed on if the
 // stream asks for exceptions on badbit.
 void readPinLine(std::istream& in, SecureString& pin);
+
+// The PIN prompt's reader, the dialogue's and the commands': the PIN typed
+// on the next line of `in`, read with echo off (platform::setInputEcho, which
+// also restores echo on every ending signal) by readPinLine, into a
+// SecureString that has room for all the reader keeps from the start, so the
+// characters go to one locked heap block, never through the inner buffer.
+// Echo is on again on every way out; the stream's state is cleared.
+SecureString readSecretLine(std::istream& in);

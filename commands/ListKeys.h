@@ -3,7 +3,7 @@
 // without the dialogue.
 #include <ostream>
 
-#include "app/KeyListFormats.h"
+#include "commands/ListFormat.h"
 
 // Lists every key of the supported vendor plugged in, in the given format, on
 // out. Asks for no PIN, reads nothing from standard input and changes nothing

@@ -1,4 +1,4 @@
-#include "app/KeyRecord.h"
+#include "commands/KeyRecord.h"
 
 #include <array>
 #include <cstddef>

@@ -1,3 +1,3 @@
-#include "app/ProgramMain.h"
+#include "commands/ProgramMain.h"
 
 int main(int argc, char* argv[]) { return programMain(argc, argv); }

@@ -18,6 +18,13 @@ struct KeyRecord {
     std::string status;      // ok, pin-not-set, pin-blocked, not-supported, unknown-error
     std::string statusText;  // the dialogue's text for the status
     std::optional<std::int32_t> pinRetries;
+    // What the key tells of its PIN and its room, where it tells it
+    // (authenticatorGetInfo): the shortest PIN it takes, in code points,
+    // whether it demands a new PIN before anything else, and the discoverable
+    // credentials it has room for still.
+    std::optional<std::uint64_t> minPinLength;
+    std::optional<bool> pinChangeRequired;
+    std::optional<std::uint64_t> remainingCredentials;
     // For a key that could not be opened or read: why, and what to do.
     std::optional<std::string> reason;
     std::optional<std::string> remedy;

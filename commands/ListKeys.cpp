@@ -1,10 +1,11 @@
-#include "app/ListKeys.h"
+#include "commands/ListKeys.h"
 
 #include <string>
 #include <vector>
 
-#include "app/CommandLine.h"
-#include "app/KeyRecord.h"
+#include "commands/KeyListFormats.h"
+#include "commands/KeyRecord.h"
+#include "commands/WriteAll.h"
 #include "fido/Exception.h"
 #include "fido/FidoProvider.h"
 #include "fido/KeySurvey.h"

@@ -1,0 +1,33 @@
+#pragma once
+// How the commands that work on one key find it: --key=SERIAL, the serial
+// number as the dialogue and --list-keys show it, or --key=NODE, its device
+// node; without --key, the one key of the supported vendor plugged in.
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "fido/KeySurvey.h"
+
+// The keys of the survey that `key` names, in the survey's order: each key
+// that was read and whose serial number or node is `key`; without `key`,
+// every key. Keys that could not be opened are matched by their node.
+struct KeySelection {
+    std::vector<const Fido::SurveyedKey*> keys;
+    std::vector<const Fido::UnopenedKey*> unopened;
+};
+KeySelection selectKeys(const Fido::Survey& survey, const std::optional<std::string>& key);
+
+// The one key a command works on. On none, several (without --key) or a
+// --key that matches nothing, a line on err names what was found (the serial
+// numbers, or the nodes of keys without one) and the result is empty: the
+// command exits 2. A key that --key names but that could not be opened or
+// read is reported on err too (exit 1: `unusable` is set).
+struct OneKey {
+    const Fido::SurveyedKey* key = nullptr;
+    bool unusable = false;
+};
+OneKey chooseOneKey(const Fido::Survey& survey, const std::optional<std::string>& key, std::ostream& err);
+
+// The exit status for "no key, or no single key, to work on".
+constexpr int kNoKeyChosenStatus = 2;

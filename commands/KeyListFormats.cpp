@@ -1,0 +1,126 @@
+#include "commands/KeyListFormats.h"
+
+#include <cstddef>
+#include <optional>
+
+#include "commands/CsvText.h"
+#include "commands/JsonText.h"
+#include "commands/TextTable.h"
+#include "ui/OutsideText.h"
+
+namespace {
+
+// A USB vendor or product ID as lsusb and sysfs write it: four lower-case hex
+// digits.
+std::string usbId(std::uint16_t id) {
+    constexpr char digits[] = "0123456789abcdef";
+    std::string text(4, '0');
+    for (std::size_t i = 0; i < 4; ++i) text[3 - i] = digits[(id >> (4 * i)) & 0x0F];
+    return text;
+}
+
+template <class T>
+std::string numberOrEmpty(const std::optional<T>& value) {
+    return value ? std::to_string(*value) : std::string();
+}
+
+std::string flagOrEmpty(const std::optional<bool>& value) {
+    if (!value) return {};
+    return *value ? "true" : "false";
+}
+
+// ---- text
+
+constexpr const char* absent = "-";
+
+std::string orAbsent(const std::string& text) { return text.empty() ? std::string(absent) : text; }
+
+std::vector<std::string> textRow(const KeyRecord& r) {
+    const std::string product = r.productId ? usbId(*r.productId) : absent;
+    std::string name = outsideText(r.product);
+    if (r.reason) {
+        if (!name.empty()) name += ' ';
+        name += "(not read: " + outsideText(*r.reason) + "; " + outsideText(r.remedy.value_or("")) + ")";
+    }
+    return {outsideText(r.node),
+            usbId(r.vendorId) + ":" + product,
+            orAbsent(numberOrEmpty(r.firmwareVersion)),
+            orAbsent(numberOrEmpty(r.serialNumber)),
+            orAbsent(numberOrEmpty(r.pinRetries)),
+            r.statusText,
+            name};
+}
+
+// ---- JSON
+
+template <class T>
+Json jsonNumber(const std::optional<T>& value) {
+    return value ? Json(*value) : Json(nullptr);
+}
+
+template <class T>
+Json jsonDigits(const std::optional<T>& value) {
+    return value ? Json(std::to_string(*value)) : Json(nullptr);
+}
+
+Json jsonTextOrNull(const std::optional<std::string>& text) { return text ? jsonText(*text) : Json(nullptr); }
+
+}  // namespace
+
+std::string keyListText(const std::vector<KeyRecord>& records) {
+    if (records.empty()) return "KelvoroMFA list is empty.\n";
+    std::vector<std::vector<std::string>> rows = {
+        {"NODE", "USB ID", "FIRMWARE", "SERIAL", "PIN RETRIES", "STATUS", "NAME"}};
+    for (const KeyRecord& record : records) rows.push_back(textRow(record));
+    return alignedRows(rows);
+}
+
+std::string keyListJson(const std::vector<KeyRecord>& records) {
+    Json keys = Json::array();
+    for (const KeyRecord& r : records) {
+        Json key;
+        key["node"] = jsonText(r.node);
+        key["vendorId"] = usbId(r.vendorId);
+        key["productId"] = r.productId ? Json(usbId(*r.productId)) : Json(nullptr);
+        key["product"] = jsonText(r.product);
+        if (!isValidUtf8(r.product)) key["productHex"] = hexText(r.product);
+        key["firmwareVersion"] = jsonDigits(r.firmwareVersion);
+        key["serialNumber"] = jsonDigits(r.serialNumber);
+        key["status"] = r.status;
+        key["statusText"] = r.statusText;
+        key["pinRetries"] = jsonNumber(r.pinRetries);
+        key["reason"] = jsonTextOrNull(r.reason);
+        key["remedy"] = jsonTextOrNull(r.remedy);
+        key["minPinLength"] = jsonNumber(r.minPinLength);
+        key["forcePinChange"] = r.pinChangeRequired ? Json(*r.pinChangeRequired) : Json(nullptr);
+        key["remainingDiscoverableCredentials"] = jsonNumber(r.remainingCredentials);
+        keys.push_back(std::move(key));
+    }
+    Json document;
+    document["version"] = 2;
+    document["keys"] = std::move(keys);
+    return jsonDocument(document);
+}
+
+std::string keyListCsv(const std::vector<KeyRecord>& records) {
+    std::string out = csvRow({"node", "vendorId", "productId", "product", "firmwareVersion", "serialNumber", "status",
+                              "statusText", "pinRetries", "reason", "remedy", "minPinLength", "forcePinChange",
+                              "remainingDiscoverableCredentials"});
+    for (const KeyRecord& r : records) {
+        out += csvRow({r.node, usbId(r.vendorId), r.productId ? usbId(*r.productId) : std::string(), r.product,
+                       numberOrEmpty(r.firmwareVersion), numberOrEmpty(r.serialNumber), r.status, r.statusText,
+                       numberOrEmpty(r.pinRetries), r.reason.value_or(""), r.remedy.value_or(""),
+                       numberOrEmpty(r.minPinLength), flagOrEmpty(r.pinChangeRequired),
+                       numberOrEmpty(r.remainingCredentials)});
+    }
+    return out;
+}
+
+std::string keyList(const std::vector<KeyRecord>& records, ListFormat format) {
+    switch (format) {
+        case ListFormat::Json: return keyListJson(records);
+        case ListFormat::Csv: return keyListCsv(records);
+        case ListFormat::Text: break;
+    }
+    return keyListText(records);
+}

@@ -1,0 +1,14 @@
+#pragma once
+// The commands' PIN prompt: the dialogue's reader (ui/PinLine.h) behind a
+// prompt on standard error, so that standard output holds only results.
+#include <istream>
+#include <ostream>
+#include <string_view>
+
+#include "secret/SecureString.h"
+
+// Writes the prompt on `prompt` and flushes it, reads the PIN typed on the
+// next line of `in` with echo off, then writes the line end that the
+// unechoed Enter did not. Returns false, with `pin` empty, at the end of
+// input with no PIN typed.
+bool promptPin(std::string_view text, std::istream& in, std::ostream& prompt, SecureString& pin);
