@@ -1,10 +1,12 @@
 #pragma once
 // Guards and actions of the transition table. Guards look at the event alone;
 // actions are the only writers of the machine's data.
+#include <iostream>
 #include <utility>
 
 #include "app/Events.h"
 #include "ui/DeviceListScreens.h"
+#include "ui/KeyHelpNotice.h"
 #include "ui/OutcomeScreens.h"
 
 struct ListNotEmpty {
@@ -69,5 +71,7 @@ struct WriteSelectedDevice {
     template <class Machine, class Source, class Target>
     void operator()(const Event::DeviceCheckFailed& event, Machine& machine, Source&, Target&) const {
         writeSelectedDeviceHeader<Interactor>(machine.activeDevice(), event.status);
+        // Where another command helps, standard error says which.
+        writeKeyHelp(std::cerr, machine.activeDevice().serialNumber, event.status);
     }
 };

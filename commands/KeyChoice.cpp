@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "fido/Exception.h"
 #include "ui/OutsideText.h"
 #include "ui/UnopenedKeyNotice.h"
 
@@ -77,4 +78,19 @@ OneKey chooseOneKey(const Fido::Survey& survey, const std::optional<std::string>
             << std::flush;
     }
     return chosen;
+}
+
+int findOneKey(const std::optional<std::string>& key, Fido::Survey& survey, const Fido::SurveyedKey*& chosen,
+               std::ostream& err) {
+    try {
+        survey = Fido::surveyKeys();
+    } catch (const Fido::Exception& e) {
+        err << "kelvoro-credman: the keys could not be looked for: " << e.what() << '\n' << std::flush;
+        return 1;
+    }
+    const OneKey one = chooseOneKey(survey, key, err);
+    if (one.unusable) return 1;
+    if (one.key == nullptr) return kNoKeyChosenStatus;
+    chosen = one.key;
+    return 0;
 }

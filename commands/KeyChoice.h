@@ -31,3 +31,10 @@ OneKey chooseOneKey(const Fido::Survey& survey, const std::optional<std::string>
 
 // The exit status for "no key, or no single key, to work on".
 constexpr int kNoKeyChosenStatus = 2;
+
+// Looks for the keys (into `survey`, which the chosen key lives in) and
+// chooses the one `key` names, as chooseOneKey does. Returns 0 with `chosen`
+// set, or the status to exit with: 1 when the keys could not be looked for
+// or the key named could not be used, kNoKeyChosenStatus otherwise.
+int findOneKey(const std::optional<std::string>& key, Fido::Survey& survey, const Fido::SurveyedKey*& chosen,
+               std::ostream& err);

@@ -1,6 +1,15 @@
 #include "commands/PinPrompt.h"
 
+#include <cstdio>
+
+#include "platform/Platform.h"
 #include "ui/PinLine.h"
+
+void guardSecretInput() {
+    platform::protectProcessMemory();
+    // NOLINTNEXTLINE(cert-err33-c): before any I/O on stdin, unbuffered mode needs no buffer and cannot fail
+    std::setvbuf(stdin, nullptr, _IONBF, 0);
+}
 
 bool promptPin(std::string_view text, std::istream& in, std::ostream& prompt, SecureString& pin) {
     prompt << text << std::flush;

@@ -7,6 +7,12 @@
 
 #include "secret/SecureString.h"
 
+// What a command that reads a PIN does before anything is read, as the
+// dialogue does: the process's memory cannot be copied out, and standard
+// input is read without the C library's buffer, which would keep a whole
+// line, the PIN's included, after it was used.
+void guardSecretInput();
+
 // Writes the prompt on `prompt` and flushes it, reads the PIN typed on the
 // next line of `in` with echo off, then writes the line end that the
 // unechoed Enter did not. Returns false, with `pin` empty, at the end of

@@ -1,0 +1,50 @@
+#include "commands/ChangePin.h"
+
+#include <string>
+
+#include "commands/KeyChoice.h"
+#include "commands/PinChange.h"
+#include "commands/PinPrompt.h"
+#include "commands/WriteAll.h"
+#include "fido/FidoProvider.h"
+#include "fido/KeySurvey.h"
+#include "ui/DeviceStatusText.h"
+#include "ui/PinOutcomeText.h"
+
+int changePin(const ProgramRequest& request, std::istream& in, std::ostream& out, std::ostream& err) {
+    const FidoProvider libraries;
+    Fido::Survey survey;
+    const Fido::SurveyedKey* chosen = nullptr;
+    if (const int status = findOneKey(request.key, survey, chosen, err); status != 0) return status;
+    const Fido::Device& device = *chosen->device;
+    const std::string serial = std::to_string(device.serialNumber);
+    const DeviceStatus status = chosen->state.status;
+    if (status == PinNotSet) {
+        err << "kelvoro-credman: KelvoroMFA key " << serial
+            << " has no PIN yet; set one with: kelvoro-credman --set-pin --key=" << serial << '\n'
+            << std::flush;
+        return 1;
+    }
+    if (status == PinBlocked) {
+        err << "kelvoro-credman: " << kPinBlockedText << " Only a reset makes KelvoroMFA key " << serial
+            << " usable again, and it deletes every credential on it: kelvoro-credman --reset --key=" << serial << '\n'
+            << std::flush;
+        return 1;
+    }
+    if (status == UnknownError) {
+        err << "kelvoro-credman: KelvoroMFA key " << serial << ": " << deviceStatusText(status) << ". " << kPinUnchanged
+            << '\n'
+            << std::flush;
+        return 1;
+    }
+    SecureString current;
+    if (!promptPin("Current PIN of KelvoroMFA key " + serial + ": ", in, err, current)) {
+        err << "kelvoro-credman: no PIN was typed. " << kPinUnchanged << '\n' << std::flush;
+        return 1;
+    }
+    const int written =
+        writeNewPin(device, in, err, [&](std::string_view pin) { device.changePin(current.view(), pin); });
+    current.wipe();
+    if (written != 0) return written;
+    return writeAll("The PIN of KelvoroMFA key " + serial + " is changed.\n", out, err);
+}

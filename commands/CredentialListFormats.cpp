@@ -1,0 +1,151 @@
+#include "commands/CredentialListFormats.h"
+
+#include "commands/CsvText.h"
+#include "commands/JsonText.h"
+#include "commands/TextTable.h"
+#include "ui/OutsideText.h"
+
+namespace {
+
+template <class T>
+std::string numberOrEmpty(const std::optional<T>& value) {
+    return value ? std::to_string(*value) : std::string();
+}
+
+std::string keyTitle(const KeyCredentialsRecord& key) {
+    std::string title = "Key " + (key.serialNumber ? std::to_string(*key.serialNumber) : std::string("-")) + " on " +
+                        outsideText(key.node);
+    if (!key.product.empty()) title += " (" + outsideText(key.product) + ")";
+    return title;
+}
+
+std::string counts(const KeyCredentialsRecord& key) {
+    std::string text = std::to_string(key.credentials.size()) + " listed";
+    if (key.stored) text += ", " + std::to_string(*key.stored) + " stored";
+    if (key.remaining) text += ", " + std::to_string(*key.remaining) + " slots left";
+    return text;
+}
+
+// One key's credentials: a line for each relying party, its credentials
+// beneath it, the columns aligned over the whole key.
+std::string keyCredentialsText(const KeyCredentialsRecord& key) {
+    std::vector<std::vector<std::string>> rows = {
+        {"    USER NAME", "DISPLAY NAME", "USER ID", "CRED PROTECT", "CREDENTIAL ID"}};
+    for (const CredentialRecord& c : key.credentials) {
+        rows.push_back({"    " + outsideText(c.userName), outsideText(c.displayName), hexText(c.userId),
+                        c.credProtect ? std::to_string(*c.credProtect) : std::string("-"), hexText(c.credentialId)});
+    }
+    const std::string table = alignedRows(rows);
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < table.size();) {
+        const std::size_t end = table.find('\n', start);
+        lines.push_back(table.substr(start, end - start + 1));
+        start = end + 1;
+    }
+    std::string out = lines.front();
+    for (std::size_t i = 0; i < key.credentials.size(); ++i) {
+        const CredentialRecord& c = key.credentials[i];
+        if (i == 0 || key.credentials[i - 1].rpId != c.rpId) {
+            out += "  " + outsideText(c.rpId);
+            if (!c.rpName.empty()) out += " (" + outsideText(c.rpName) + ")";
+            out += '\n';
+        }
+        out += lines[i + 1];
+    }
+    return out;
+}
+
+Json jsonDigits(const std::optional<std::uint64_t>& value) {
+    return value ? Json(std::to_string(*value)) : Json(nullptr);
+}
+
+template <class T>
+Json jsonNumber(const std::optional<T>& value) {
+    return value ? Json(*value) : Json(nullptr);
+}
+
+}  // namespace
+
+std::string credentialListText(const std::vector<KeyCredentialsRecord>& keys) {
+    if (keys.empty()) return "KelvoroMFA list is empty.\n";
+    std::string out;
+    for (const KeyCredentialsRecord& key : keys) {
+        if (!out.empty()) out += '\n';
+        out += keyTitle(key) + ": ";
+        if (key.status != "ok") {
+            out += "not listed: " + key.statusText;
+            if (key.reason) out += " (" + outsideText(*key.reason) + ")";
+            out += '\n';
+            continue;
+        }
+        out += counts(key) + '\n';
+        if (!key.credentials.empty()) out += keyCredentialsText(key);
+        for (const UnreadableRecord& rp : key.unreadable)
+            out += "  " + outsideText(rp.rpId) + ": not read: " + rp.reasonText + '\n';
+    }
+    return out;
+}
+
+std::string credentialListJson(const std::vector<KeyCredentialsRecord>& keys) {
+    Json list = Json::array();
+    for (const KeyCredentialsRecord& key : keys) {
+        Json entry;
+        entry["node"] = jsonText(key.node);
+        entry["serialNumber"] = jsonDigits(key.serialNumber);
+        entry["product"] = jsonText(key.product);
+        entry["status"] = key.status;
+        entry["statusText"] = key.statusText;
+        entry["reason"] = key.reason ? jsonText(*key.reason) : Json(nullptr);
+        entry["credentialsStored"] = jsonNumber(key.stored);
+        entry["slotsLeft"] = jsonNumber(key.remaining);
+        Json credentials = Json::array();
+        for (const CredentialRecord& c : key.credentials) {
+            Json credential;
+            credential["rpId"] = jsonText(c.rpId);
+            credential["rpName"] = jsonText(c.rpName);
+            credential["userId"] = hexText(c.userId);
+            credential["userName"] = jsonText(c.userName);
+            credential["displayName"] = jsonText(c.displayName);
+            credential["credentialId"] = hexText(c.credentialId);
+            credential["credProtect"] = jsonNumber(c.credProtect);
+            credentials.push_back(std::move(credential));
+        }
+        entry["credentials"] = std::move(credentials);
+        Json unreadable = Json::array();
+        for (const UnreadableRecord& rp : key.unreadable) {
+            Json party;
+            party["rpId"] = jsonText(rp.rpId);
+            party["rpIdHash"] = hexText(rp.rpIdHash);
+            party["reason"] = rp.reason;
+            party["reasonText"] = rp.reasonText;
+            unreadable.push_back(std::move(party));
+        }
+        entry["unreadableRelyingParties"] = std::move(unreadable);
+        list.push_back(std::move(entry));
+    }
+    Json document;
+    document["version"] = 1;
+    document["keys"] = std::move(list);
+    return jsonDocument(document);
+}
+
+std::string credentialListCsv(const std::vector<KeyCredentialsRecord>& keys) {
+    std::string out = csvRow(
+        {"serialNumber", "node", "rpId", "rpName", "userId", "userName", "displayName", "credentialId", "credProtect"});
+    for (const KeyCredentialsRecord& key : keys) {
+        for (const CredentialRecord& c : key.credentials) {
+            out += csvRow({numberOrEmpty(key.serialNumber), key.node, c.rpId, c.rpName, hexText(c.userId), c.userName,
+                           c.displayName, hexText(c.credentialId), numberOrEmpty(c.credProtect)});
+        }
+    }
+    return out;
+}
+
+std::string credentialList(const std::vector<KeyCredentialsRecord>& keys, ListFormat format) {
+    switch (format) {
+        case ListFormat::Json: return credentialListJson(keys);
+        case ListFormat::Csv: return credentialListCsv(keys);
+        case ListFormat::Text: break;
+    }
+    return credentialListText(keys);
+}

@@ -1,0 +1,23 @@
+#pragma once
+// The three forms of `kelvoro-credman --list-credentials`, with the same care
+// for outside text as the key list's (commands/KeyListFormats.h).
+#include <string>
+#include <vector>
+
+#include "commands/CredentialRecord.h"
+#include "commands/ListFormat.h"
+
+// For a person: each key on a line of its own with its counts, then its
+// credentials grouped by relying party, columns aligned. Outside text goes
+// through outsideText.
+std::string credentialListText(const std::vector<KeyCredentialsRecord>& keys);
+
+// {"version": 1, "keys": [...]}, in printable ASCII (commands/JsonText.h);
+// byte strings (user ID, credential ID, RP ID hash) in upper-case hex.
+std::string credentialListJson(const std::vector<KeyCredentialsRecord>& keys);
+
+// RFC 4180 (commands/CsvText.h): a header row, then one row per credential,
+// each with its key's serial number and node.
+std::string credentialListCsv(const std::vector<KeyCredentialsRecord>& keys);
+
+std::string credentialList(const std::vector<KeyCredentialsRecord>& keys, ListFormat format);

@@ -1,0 +1,144 @@
+#include "commands/ListCredentials.h"
+
+#include <string>
+#include <vector>
+
+#include "commands/CredentialListFormats.h"
+#include "commands/KeyChoice.h"
+#include "commands/KeyRecord.h"
+#include "commands/PinPrompt.h"
+#include "commands/PinRefusal.h"
+#include "commands/WriteAll.h"
+#include "fido/CredentialInventory.h"
+#include "fido/Exception.h"
+#include "fido/FidoProvider.h"
+#include "fido/KeySurvey.h"
+#include "ui/DeviceStatusText.h"
+#include "ui/OutsideText.h"
+#include "ui/UnopenedKeyNotice.h"
+#include "ui/UnreadableRelyingPartyNotice.h"
+
+namespace {
+
+std::string unreadableWord(Fido::UnreadableRelyingParty::Reason reason) {
+    return reason == Fido::UnreadableRelyingParty::Reason::ShortenedId ? "shortened-id" : "no-credentials";
+}
+
+std::string unreadableText(Fido::UnreadableRelyingParty::Reason reason) {
+    return reason == Fido::UnreadableRelyingParty::Reason::ShortenedId
+               ? "the key shortened its ID, and libfido2 reads credentials only by the full ID"
+               : "the key answered that it holds no credentials for it";
+}
+
+void takeInventory(KeyCredentialsRecord& record, const Fido::CredentialInventory& inventory) {
+    if (inventory.metadata) {
+        record.stored = inventory.metadata->stored;
+        record.remaining = inventory.metadata->remaining;
+    }
+    for (const Fido::Credential& c : inventory.credentials) {
+        record.credentials.push_back({c.rpId, c.rpName, std::string(c.userId.begin(), c.userId.end()), c.userName,
+                                      c.displayName, std::string(c.credentialId.begin(), c.credentialId.end()),
+                                      c.credProtect});
+    }
+    for (const Fido::UnreadableRelyingParty& rp : inventory.unreadable) {
+        record.unreadable.push_back({rp.rpId, std::string(rp.rpIdHash.begin(), rp.rpIdHash.end()),
+                                     unreadableWord(rp.reason), unreadableText(rp.reason)});
+    }
+}
+
+// The line on err for a key that was not listed.
+void reportUnlisted(const KeyCredentialsRecord& record, std::ostream& err) {
+    err << "kelvoro-credman: KelvoroMFA key "
+        << (record.serialNumber ? std::to_string(*record.serialNumber) : outsideText(record.node))
+        << " not listed: " << record.statusText;
+    if (record.reason) err << " (" << outsideText(*record.reason) << ")";
+    err << '\n' << std::flush;
+}
+
+// One key that opened: its state, then its PIN, then what it holds.
+KeyCredentialsRecord listKey(const Fido::SurveyedKey& key, std::istream& in, std::ostream& err) {
+    KeyCredentialsRecord record;
+    record.node = key.path;
+    record.product = key.product;
+    if (!key.device) {
+        record.status = statusWord(UnknownError);
+        record.statusText = deviceStatusText(UnknownError);
+        record.reason = "it did not answer while it was read: " + key.failure;
+        return record;
+    }
+    const Fido::Device& device = *key.device;
+    record.serialNumber = device.serialNumber;
+    if (key.state.status != Ok) {
+        record.status = statusWord(key.state.status);
+        record.statusText = deviceStatusText(key.state.status);
+        if (key.state.status == UnknownError) record.reason = key.state.failure;
+        return record;
+    }
+    SecureString pin;
+    if (!promptPin("Enter PIN of KelvoroMFA key " + std::to_string(device.serialNumber) + ": ", in, err, pin)) {
+        record.status = "no-pin";
+        record.statusText = "No PIN was typed.";
+        return record;
+    }
+    Fido::CredentialInventory inventory;
+    const std::optional<PinRefusal> refusal =
+        refusalOf(device, [&] { inventory = device.readInventory(pin.view(), true); });
+    pin.wipe();
+    if (refusal) {
+        record.status = refusal->word;
+        record.statusText = refusal->text;
+        if (!refusal->detail.empty()) record.reason = refusal->detail;
+        return record;
+    }
+    takeInventory(record, inventory);
+    writeUnreadableRelyingParties(err, inventory.unreadable);
+    return record;
+}
+
+KeyCredentialsRecord unopenedRecord(const Fido::UnopenedKey& key) {
+    KeyCredentialsRecord record;
+    record.node = key.node;
+    record.product = key.product;
+    record.status = statusWord(UnknownError);
+    record.statusText = deviceStatusText(UnknownError);
+    const UnopenedKeyNotice notice = unopenedKeyNotice(key);
+    record.reason = notice.reason + "; " + notice.remedy;
+    return record;
+}
+
+}  // namespace
+
+int listCredentials(const ProgramRequest& request, std::istream& in, std::ostream& out, std::ostream& err) {
+    std::vector<KeyCredentialsRecord> records;
+    bool everyKeyListed = true;
+    {
+        const FidoProvider libraries;
+        Fido::Survey survey;
+        try {
+            survey = Fido::surveyKeys();
+        } catch (const Fido::Exception& e) {
+            err << "kelvoro-credman: the keys could not be looked for: " << e.what() << '\n' << std::flush;
+            return 1;
+        }
+        const KeySelection selection = selectKeys(survey, request.key);
+        if (request.key && selection.keys.size() + selection.unopened.size() != 1) {
+            chooseOneKey(survey, request.key, err);  // names what was found
+            return kNoKeyChosenStatus;
+        }
+        for (const Fido::SurveyedKey* key : selection.keys) {
+            records.push_back(listKey(*key, in, err));
+            if (records.back().status != "ok") {
+                everyKeyListed = false;
+                reportUnlisted(records.back(), err);
+            }
+        }
+        for (const Fido::UnopenedKey* key : selection.unopened) {
+            records.push_back(unopenedRecord(*key));
+            everyKeyListed = false;
+            err << unopenedKeyLine(*key) << '\n' << std::flush;
+        }
+    }
+    const int written = writeAll(credentialList(records, request.format), out, err);
+    if (written != 0) return written;
+    return everyKeyListed ? 0 : 1;
+}

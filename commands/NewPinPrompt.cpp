@@ -1,0 +1,56 @@
+#include "commands/NewPinPrompt.h"
+
+#include "commands/PinPrompt.h"
+
+namespace {
+
+std::string count(std::size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+}  // namespace
+
+const char* const kPinPolicyRefusedText =
+    "The key's PIN policy refused the new PIN (it may be too simple, for instance); the PIN is unchanged.";
+
+std::string pinRuleText(const Fido::PinRuleBreak& broken) {
+    using Rule = Fido::PinRuleBreak::Rule;
+    switch (broken.rule) {
+        case Rule::NotUtf8: return "The new PIN is not valid UTF-8 text.";
+        case Rule::ContainsNul: return "The new PIN holds a NUL character, which a PIN may not hold.";
+        case Rule::TooFewCodePoints:
+            return "The new PIN has " + count(broken.found, "character", "characters") + "; this key needs at least " +
+                   std::to_string(broken.limit) + ".";
+        case Rule::TooManyBytes:
+            return "The new PIN takes " + count(broken.found, "byte", "bytes") + " in UTF-8; a PIN may take at most " +
+                   std::to_string(broken.limit) + ".";
+        case Rule::TooManyCodePoints:
+            return "The new PIN has " + count(broken.found, "character", "characters") + "; this key takes at most " +
+                   std::to_string(broken.limit) + ".";
+    }
+    return "The new PIN breaks a rule.";
+}
+
+bool promptNewPin(std::uint64_t serial, const Fido::PinLimits& limits, std::istream& in, std::ostream& err,
+                  int& refusals, SecureString& pin) {
+    const std::string key = std::to_string(serial);
+    while (refusals < kNewPinTries) {
+        SecureString first;
+        if (!promptPin("New PIN for KelvoroMFA key " + key + ": ", in, err, first)) return false;
+        if (const std::optional<Fido::PinRuleBreak> broken = Fido::checkNewPin(first.view(), limits)) {
+            err << pinRuleText(*broken) << '\n' << std::flush;
+            ++refusals;
+            continue;
+        }
+        SecureString again;
+        if (!promptPin("Enter the new PIN again: ", in, err, again)) return false;
+        if (again != first) {
+            err << "The two PINs differ.\n" << std::flush;
+            ++refusals;
+            continue;
+        }
+        pin = std::move(first);
+        return true;
+    }
+    return false;
+}

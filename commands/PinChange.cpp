@@ -1,0 +1,40 @@
+#include "commands/PinChange.h"
+
+#include <optional>
+
+#include "commands/NewPinPrompt.h"
+#include "commands/PinRefusal.h"
+#include "fido/Exception.h"
+
+int writeNewPin(const Fido::Device& device, std::istream& in, std::ostream& err,
+                const std::function<void(std::string_view newPin)>& write) {
+    int refusals = 0;
+    for (;;) {
+        SecureString pin;
+        if (!promptNewPin(device.serialNumber, device.newPinLimits(), in, err, refusals, pin)) {
+            err << "kelvoro-credman: no new PIN was given"
+                << (refusals >= kNewPinTries ? " in " + std::to_string(kNewPinTries) + " tries" : std::string()) << ". "
+                << kPinUnchanged << '\n'
+                << std::flush;
+            return 1;
+        }
+        bool policyRefused = false;
+        const std::optional<PinRefusal> refusal = refusalOf(device, [&] {
+            try {
+                write(pin.view());
+            } catch (const Fido::PinPolicyViolationException&) {
+                policyRefused = true;
+            }
+        });
+        if (policyRefused) {
+            err << kPinPolicyRefusedText << '\n' << std::flush;
+            if (++refusals < kNewPinTries) continue;
+            err << "kelvoro-credman: no new PIN was given in " << kNewPinTries << " tries. " << kPinUnchanged << '\n'
+                << std::flush;
+            return 1;
+        }
+        if (!refusal) return 0;
+        err << "kelvoro-credman: " << refusal->text << ' ' << kPinUnchanged << '\n' << std::flush;
+        return 1;
+    }
+}

@@ -1,0 +1,19 @@
+#pragma once
+// What --set-pin and --change-pin share: the key's PIN written, with the new
+// PIN asked again when a rule or the key's own policy refuses it.
+#include <functional>
+#include <istream>
+#include <ostream>
+#include <string_view>
+
+#include "fido/Device.h"
+
+// Asks for a new PIN (commands/NewPinPrompt.h) and hands it to `write`,
+// asking again when the key's policy refuses it, up to the tries a new PIN
+// has. Returns 0 when `write` succeeded; 1 after a line on err saying what
+// refused the PIN and that the PIN is unchanged.
+int writeNewPin(const Fido::Device& device, std::istream& in, std::ostream& err,
+                const std::function<void(std::string_view newPin)>& write);
+
+// The commands' words for "the key's PIN is as it was".
+constexpr const char* kPinUnchanged = "The PIN is unchanged.";

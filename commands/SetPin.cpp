@@ -1,0 +1,39 @@
+#include "commands/SetPin.h"
+
+#include <string>
+
+#include "commands/KeyChoice.h"
+#include "commands/PinChange.h"
+#include "commands/WriteAll.h"
+#include "fido/FidoProvider.h"
+#include "fido/KeySurvey.h"
+#include "ui/DeviceStatusText.h"
+
+int setPin(const ProgramRequest& request, std::istream& in, std::ostream& out, std::ostream& err) {
+    const FidoProvider libraries;
+    Fido::Survey survey;
+    const Fido::SurveyedKey* chosen = nullptr;
+    if (const int status = findOneKey(request.key, survey, chosen, err); status != 0) return status;
+    const Fido::Device& device = *chosen->device;
+    const std::string serial = std::to_string(device.serialNumber);
+    const DeviceStatus status = chosen->state.status;
+    if (status == Ok || status == PinBlocked || device.pinSet.value_or(false)) {
+        err << "kelvoro-credman: KelvoroMFA key " << serial
+            << " has a PIN already; change it with: kelvoro-credman --change-pin --key=" << serial << '\n'
+            << std::flush;
+        return 1;
+    }
+    if (status != PinNotSet) {
+        err << "kelvoro-credman: KelvoroMFA key " << serial << ": " << deviceStatusText(status) << ". " << kPinUnchanged
+            << '\n'
+            << std::flush;
+        return 1;
+    }
+    const int written = writeNewPin(device, in, err, [&](std::string_view pin) { device.setPin(pin); });
+    if (written != 0) return written;
+    return writeAll("The PIN of KelvoroMFA key " + serial +
+                        " is set. Its credentials are listed by kelvoro-credman, or by: kelvoro-credman "
+                        "--list-credentials --key=" +
+                        serial + "\n",
+                    out, err);
+}

@@ -1,0 +1,20 @@
+#pragma once
+// The line on standard error that points the way when the dialogue's user
+// chooses a key that credential management cannot use as it is: one without
+// a PIN, or one whose PIN is blocked. Standard output, the dialogue, stays as
+// it is.
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "fido/DeviceStatus.h"
+
+// "kelvoro-credman: KelvoroMFA key 123456 has no PIN; set one with:
+// kelvoro-credman --set-pin --key=123456", or for a blocked PIN the line that
+// only a reset makes the key usable again and deletes every credential on it;
+// none for another status. Without its line end.
+std::optional<std::string> keyHelpLine(std::uint64_t serialNumber, std::int32_t status);
+
+// Writes the line, if there is one, with its line end, flushed at once.
+void writeKeyHelp(std::ostream& out, std::uint64_t serialNumber, std::int32_t status);
