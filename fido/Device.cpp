@@ -2,8 +2,11 @@
 // from authenticatorGetInfo, serial number over the vendor channel.
 #include "fido/Device.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include <fido.h>
 
@@ -36,9 +39,30 @@ std::uint64_t readSerialNumber(HidChannel& channel) {
     return bigEndian(response);
 }
 
+// The value of one option of the key's getInfo answer; none when absent.
+std::optional<bool> option(const fido_cbor_info_t* info, std::string_view name) {
+    char** names = fido_cbor_info_options_name_ptr(info);
+    const bool* values = fido_cbor_info_options_value_ptr(info);
+    const std::size_t count = fido_cbor_info_options_len(info);
+    if (names == nullptr || values == nullptr) return std::nullopt;
+    for (std::size_t i = 0; i < count; ++i)
+        if (names[i] != nullptr && name == names[i]) return values[i];
+    return std::nullopt;
+}
+
 }  // namespace
 
 namespace Fido {
+
+void Device::readPinFacts(const fido_cbor_info_t* info) {
+    minPinLength = fido_cbor_info_minpinlen(info);
+#ifdef KELVORO_HAVE_FIDO_MAXPINLEN
+    if (const std::uint64_t longest = fido_cbor_info_maxpinlen(info); longest != 0) maxPinLength = longest;
+#endif
+    pinChangeRequired = fido_cbor_info_new_pin_required(info);
+    credentialSlotsLeft = fido_cbor_info_rk_remaining(info);
+    pinSet = option(info, "clientPin");
+}
 
 Device::Device(const fido_dev_info_t* info) {
     handle.reset(fido_dev_new_with_info(info), DevFree{});
@@ -53,6 +77,7 @@ Device::Device(const fido_dev_info_t* info) {
     const int r = fido_dev_get_cbor_info(handle.get(), cborInfo.get());
     if (r != FIDO_OK) throwError("fido_dev_get_cbor_info", r);
     const std::uint64_t firmware = fido_cbor_info_fwversion(cborInfo.get());
+    readPinFacts(cborInfo.get());
 
     std::unique_ptr<HidChannel> channel = hid::openDevice(orEmpty(fido_dev_info_path(info)));
     if (!channel) throw Exception("hid::openDevice", "unable to open hid device");

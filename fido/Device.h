@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "fido/DeviceStatus.h"
+#include "fido/PinRules.h"
 
 typedef struct fido_dev fido_dev_t;
 typedef struct fido_dev_info fido_dev_info_t;
+typedef struct fido_cbor_info fido_cbor_info_t;
 
 namespace Fido {
 
@@ -44,6 +46,25 @@ public:
     // The key's discoverable credentials, grouped by relying party.
     std::vector<Credential> getCredentials(std::string_view pin) const;
 
+    // The bounds a new PIN for this key must keep: at least max(4, minPinLength)
+    // code points, at most 63 bytes and the key's maximum where known.
+    PinLimits newPinLimits() const;
+
+    // Gives a key without a PIN its first PIN. Throws Fido::PinRuleException,
+    // without a word sent, for a PIN that breaks a rule of newPinLimits();
+    // Fido::PinPolicyViolationException when the key's own policy refuses it.
+    void setPin(std::string_view newPin) const;
+
+    // Changes the key's PIN; the way out of a demanded PIN change too. Throws
+    // as setPin for the new PIN, and Fido::PinInvalidException,
+    // PinBlockedException or AuthBlockedException for the old one.
+    void changePin(std::string_view oldPin, std::string_view newPin) const;
+
+    // Erases everything the key holds: credentials and PIN. The key takes it
+    // only in its first seconds after power-up (else Fido::NotAllowedException)
+    // and only with a touch (none in time: Fido::UserActionTimeoutException).
+    void reset() const;
+
     // Shared by all copies; freed with fido_dev_free by the last one, never
     // left open between operations.
     std::shared_ptr<fido_dev_t> handle;
@@ -51,6 +72,17 @@ public:
     std::string productName;
     std::string manufacturer;
     std::uint64_t firmwareVersion = 0;
+
+    // Read from the same authenticatorGetInfo as the firmware version. Each is
+    // optional in a key's answer.
+    std::uint64_t minPinLength = 0;             // code points; 0: not told
+    std::optional<std::uint64_t> maxPinLength;  // code points; none: not told
+    bool pinChangeRequired = false;             // forcePINChange: the PIN must be changed before use
+    std::int64_t credentialSlotsLeft = -1;      // discoverable credentials it has room for; -1: not told
+    std::optional<bool> pinSet;                 // the clientPin option; none: the key has no PIN support
+
+private:
+    void readPinFacts(const fido_cbor_info_t* info);
 };
 
 }  // namespace Fido

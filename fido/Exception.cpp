@@ -10,10 +10,31 @@ HidException::HidException(const std::string& error) : Exception("hidapi error: 
 
 HidException::HidException(std::uint16_t statusWord) : Exception("hidapi error: " + std::to_string(statusWord)) {}
 
+namespace {
+std::string ruleText(const PinRuleBreak& broken) {
+    switch (broken.rule) {
+        case PinRuleBreak::Rule::NotUtf8: return "not UTF-8";
+        case PinRuleBreak::Rule::ContainsNul: return "holds a NUL byte";
+        case PinRuleBreak::Rule::TooFewCodePoints:
+            return std::to_string(broken.found) + " code points, at least " + std::to_string(broken.limit);
+        case PinRuleBreak::Rule::TooManyBytes:
+            return std::to_string(broken.found) + " bytes, at most " + std::to_string(broken.limit);
+        case PinRuleBreak::Rule::TooManyCodePoints:
+            return std::to_string(broken.found) + " code points, at most " + std::to_string(broken.limit);
+    }
+    return "unknown rule";
+}
+}  // namespace
+
+PinRuleException::PinRuleException(const PinRuleBreak& broken) : Exception("new PIN", ruleText(broken)), rule(broken) {}
+
 void throwError(const std::string& operation, int code) {
     const std::string name = fido_strerr(code);
     switch (code) {
-        case FIDO_ERR_USER_ACTION_TIMEOUT: throw UserActionTimeoutException(operation, name);
+        case FIDO_ERR_USER_ACTION_TIMEOUT:
+        case FIDO_ERR_ACTION_TIMEOUT: throw UserActionTimeoutException(operation, name);
+        case FIDO_ERR_PIN_POLICY_VIOLATION: throw PinPolicyViolationException(operation, name);
+        case FIDO_ERR_NOT_ALLOWED: throw NotAllowedException(operation, name);
         case FIDO_ERR_PIN_INVALID: throw PinInvalidException(operation, name);
         case FIDO_ERR_PIN_BLOCKED: throw PinBlockedException(operation, name);
         case FIDO_ERR_PIN_AUTH_BLOCKED: throw AuthBlockedException(operation, name);

@@ -4,6 +4,8 @@
 #include <exception>
 #include <string>
 
+#include "fido/PinRules.h"
+
 namespace Fido {
 
 class Exception : public std::exception {
@@ -40,6 +42,27 @@ class AuthBlockedException : public Exception {
 };
 class UserActionTimeoutException : public Exception {
     using Exception::Exception;
+};
+// The key refused a new PIN by its own policy (FIDO_ERR_PIN_POLICY_VIOLATION),
+// or, while it demands a PIN change, any use of the old one.
+class PinPolicyViolationException : public Exception {
+    using Exception::Exception;
+};
+// The key refused the operation in its present state (FIDO_ERR_NOT_ALLOWED):
+// for a reset, the time after power-up in which it takes one has passed.
+class NotAllowedException : public Exception {
+    using Exception::Exception;
+};
+
+// A new PIN that breaks one of the rules of fido/PinRules.h; nothing was sent
+// to the key. The message names the rule and its numbers, never the PIN.
+class PinRuleException : public Exception {
+public:
+    explicit PinRuleException(const PinRuleBreak& broken);
+    const PinRuleBreak& broken() const noexcept { return rule; }
+
+private:
+    PinRuleBreak rule;
 };
 
 // Throws the exception that matches a non-zero libfido2 result code; the

@@ -14,6 +14,9 @@ std::uint64_t tickCountMs();
 // Monotonic clock in nanoseconds (the performance counter on Windows).
 std::uint64_t monotonicNs();
 
+// Lets `ms` milliseconds of the clocks above pass (Sleep on Windows).
+void sleepMs(std::uint32_t ms);
+
 // Identifier of the calling thread as a 32-bit number.
 std::uint32_t currentThreadId();
 

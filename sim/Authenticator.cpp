@@ -33,6 +33,8 @@ constexpr std::uint8_t kPinAuthBlocked = 0x34;
 constexpr std::uint8_t kUnsupportedOption = 0x2B;
 constexpr std::uint8_t kPinNotSet = 0x35;
 constexpr std::uint8_t kPuatRequired = 0x36;
+constexpr std::uint8_t kPinPolicyViolation = 0x37;
+constexpr std::uint8_t kActionTimeout = 0x3A;
 constexpr std::uint8_t kInvalidSubcommand = 0x3E;
 constexpr std::uint8_t kUnauthorizedPermission = 0x40;
 
@@ -45,6 +47,12 @@ constexpr std::uint32_t kMaxPinRetries = 8;
 constexpr std::uint32_t kWrongPinsUntilPowerCycle = 3;
 constexpr std::size_t kMaxResidentCredentials = 256;
 constexpr std::uint64_t kMaxMsgSize = 1200;
+// A reset is taken only this soon after power-up, and the key waits this long
+// for the user's touch.
+constexpr std::uint64_t kResetWindowMs = 10000;
+constexpr std::uint32_t kTouchWaitMs = 30000;
+// A new PIN arrives padded with zeros to 64 bytes; it may hold 63 of them.
+constexpr std::size_t kPaddedPinLength = 64;
 
 const std::uint8_t kAaguid[16] = {'K', 'e', 'l', 'v', 'o', 'r', 'o', 'M', 'F', 'A', '-', 's', 'i', 'm', 0, 1};
 
@@ -120,7 +128,12 @@ cbor::Item coseKey(const std::uint8_t* x, const std::uint8_t* y, std::int64_t al
 }  // namespace
 
 Authenticator::Authenticator(const KeyConfig& config, Counters& counters)
-    : config(config), stats(counters), retries(config.pinRetries) {
+    : config(config),
+      stats(counters),
+      retries(config.pinRetries),
+      pinHash(config.pinHash),
+      forcePinChange(config.forcePinChange),
+      uptime([] { return std::uint64_t{0}; }) {
     held.reserve(config.credentials.size());
     for (const auto& credential : config.credentials) {
         const auto* rp = reinterpret_cast<const std::uint8_t*>(credential.rpId.data());
@@ -173,6 +186,7 @@ Bytes Authenticator::handle(const std::uint8_t* request, std::size_t length) {
                                            : status(kInvalidCommand);
             break;
         case 0x41: answer = credentialManagement(params.get(), true, keepListing); break;
+        case 0x07: answer = reset(); break;
         case 0x0B: answer = status(kOk); break;  // authenticatorSelection: the user touched the key
         default: answer = status(kInvalidCommand); break;
     }
@@ -193,7 +207,7 @@ Bytes Authenticator::getInfo() const {
     cbor::Map options;
     options.add("rk", cbor::boolean(true)).add("up", cbor::boolean(true));
     if (ctap21) options.add("credMgmt", cbor::boolean(true));
-    options.add("clientPin", cbor::boolean(config.pinHash.has_value()));
+    options.add("clientPin", cbor::boolean(pinHash.has_value()));
     if (ctap21) options.add("pinUvAuthToken", cbor::boolean(true));
     if (!ctap21) options.add("credentialMgmtPreview", cbor::boolean(true));
 
@@ -206,7 +220,15 @@ Bytes Authenticator::getInfo() const {
         .add(0x04, options.build())
         .add(0x05, cbor::integer(static_cast<std::int64_t>(kMaxMsgSize)))
         .add(0x06, cbor::array(std::move(protocols)));
+    if (ctap21) {
+        info.add(0x0C, cbor::boolean(forcePinChange))
+            .add(0x0D, cbor::integer(static_cast<std::int64_t>(config.minPinLength)));
+    }
     if (config.firmwareVersion) info.add(0x0E, cbor::integer(static_cast<std::int64_t>(*config.firmwareVersion)));
+    if (ctap21) {
+        const std::size_t room = held.size() >= kMaxResidentCredentials ? 0 : kMaxResidentCredentials - held.size();
+        info.add(0x14, cbor::integer(static_cast<std::int64_t>(room)));  // remainingDiscoverableCredentials
+    }
     return ok(info.build());
 }
 
@@ -253,6 +275,8 @@ Bytes Authenticator::clientPin(const cbor_item_t* params) {
             answer.add(0x01, coseKey(key.x().data(), key.y().data(), -25));  // ECDH-ES+HKDF-256
             return ok(answer.build());
         }
+        case 0x03: return setPin(params);
+        case 0x04: return changePin(params);
         case 0x05: return pinToken(params, false);
         case 0x09:
             if (!config.pinUvAuthToken) return status(kInvalidSubcommand);
@@ -296,30 +320,28 @@ Bytes Authenticator::pinToken(const cbor_item_t* params, bool withPermissions) {
         return status(kInvalidParameter);
     }
 
-    if (!config.pinHash) return status(kPinNotSet);
+    if (!pinHash) return status(kPinNotSet);
     if (retries == 0) return status(kPinBlocked);
     if (wrongInARow >= kWrongPinsUntilPowerCycle) return status(kPinAuthBlocked);
 
-    const auto peerX = cbor::asBytes(cbor::find(agreement, -2));
-    const auto peerY = cbor::asBytes(cbor::find(agreement, -3));
-    if (!peerX || !peerY) return status(kInvalidParameter);
-    auto secret = protocol->sharedSecret(keyAgreement(protocol->version), *peerX, *peerY);
-    if (!secret) return status(kInvalidParameter);
+    Bytes shared;
+    if (const auto error = sharedSecret(params, *protocol, shared)) return status(error);
+    const Bytes* secret = &shared;
     workMs += config.costs.pinTokenMs;
 
     --retries;
-    const auto pinHash = protocol->decrypt(*secret, *pinHashEnc);
-    const Bytes& expected = *config.pinHash;
-    if (!pinHash || pinHash->size() != 16 || CRYPTO_memcmp(pinHash->data(), expected.data(), 16) != 0) {
-        agreementKeys[protocol->version - 1].emplace();  // regenerate
-        ++wrongInARow;
-        OPENSSL_cleanse(secret->data(), secret->size());
-        if (retries == 0) return status(kPinBlocked);
-        if (wrongInARow >= kWrongPinsUntilPowerCycle) return status(kPinAuthBlocked);
-        return status(kPinInvalid);
+    const auto given = protocol->decrypt(shared, *pinHashEnc);
+    if (!given || given->size() != 16 || CRYPTO_memcmp(given->data(), pinHash->data(), 16) != 0) {
+        OPENSSL_cleanse(shared.data(), shared.size());
+        return status(wrongPin(protocol->version));
     }
     retries = kMaxPinRetries;
     wrongInARow = 0;
+    // The right PIN, but the key demands a new one first.
+    if (forcePinChange) {
+        OPENSSL_cleanse(shared.data(), shared.size());
+        return status(kPinPolicyViolation);
+    }
     Bytes value = randomBytes(32);
     keepToken(value, protocol->version, permissions, rpId, !withPermissions);
     ++stats.pinTokens;
@@ -328,8 +350,139 @@ Bytes Authenticator::pinToken(const cbor_item_t* params, bool withPermissions) {
     cbor::Map answer;
     answer.add(0x02, cbor::bytes(protocol->encrypt(*secret, value)));
     OPENSSL_cleanse(value.data(), value.size());
-    OPENSSL_cleanse(secret->data(), secret->size());
+    OPENSSL_cleanse(shared.data(), shared.size());
     return ok(answer.build());
+}
+
+std::uint8_t Authenticator::sharedSecret(const cbor_item_t* params, const PinProtocol& protocol, Bytes& secret) {
+    const cbor_item_t* agreement = cbor::find(params, 0x03);
+    if (agreement == nullptr) return kMissingParameter;
+    if (!cbor_isa_map(agreement)) return kCborUnexpectedType;
+    const auto peerX = cbor::asBytes(cbor::find(agreement, -2));
+    const auto peerY = cbor::asBytes(cbor::find(agreement, -3));
+    if (!peerX || !peerY) return kInvalidParameter;
+    auto shared = protocol.sharedSecret(keyAgreement(protocol.version), *peerX, *peerY);
+    if (!shared) return kInvalidParameter;
+    secret = std::move(*shared);
+    return kOk;
+}
+
+std::uint8_t Authenticator::wrongPin(int version) {
+    agreementKeys[version - 1].emplace();  // regenerate
+    ++wrongInARow;
+    if (retries == 0) return kPinBlocked;
+    if (wrongInARow >= kWrongPinsUntilPowerCycle) return kPinAuthBlocked;
+    return kPinInvalid;
+}
+
+std::uint8_t Authenticator::acceptNewPin(const PinProtocol& protocol, const Bytes& secret, const Bytes& newPinEnc,
+                                         Bytes& hash) {
+    auto padded = protocol.decrypt(secret, newPinEnc);
+    if (!padded || padded->size() != kPaddedPinLength) return kInvalidParameter;
+    std::size_t length = 0;
+    while (length < padded->size() && (*padded)[length] != 0) ++length;
+    // At least one zero of padding: at most 63 bytes of PIN.
+    const bool fits = length < kPaddedPinLength;
+    // Code points: every byte but UTF-8's continuation bytes starts one.
+    std::size_t codePoints = 0;
+    for (std::size_t i = 0; i < length; ++i) codePoints += ((*padded)[i] & 0xC0) != 0x80;
+    const std::string pin(padded->begin(), padded->begin() + static_cast<std::ptrdiff_t>(length));
+    const bool refused =
+        std::find(config.refusedPins.begin(), config.refusedPins.end(), pin) != config.refusedPins.end();
+    hash = sha256(padded->data(), length);
+    hash.resize(16);
+    OPENSSL_cleanse(padded->data(), padded->size());
+    if (!fits || codePoints < config.minPinLength || refused) return kPinPolicyViolation;
+    return kOk;
+}
+
+Bytes Authenticator::setPin(const cbor_item_t* params) {
+    const cbor_item_t* authItem = cbor::find(params, 0x04);
+    const cbor_item_t* newPinItem = cbor::find(params, 0x05);
+    if (cbor::find(params, 0x03) == nullptr || authItem == nullptr || newPinItem == nullptr)
+        return status(kMissingParameter);
+    const PinProtocol* protocol = nullptr;
+    if (const auto error = selectProtocol(params, 0x01, protocol)) return status(error);
+    const auto authParam = cbor::asBytes(authItem);
+    const auto newPinEnc = cbor::asBytes(newPinItem);
+    if (!authParam || !newPinEnc) return status(kCborUnexpectedType);
+    if (pinHash) return status(kNotAllowed);
+
+    Bytes secret;
+    if (const auto error = sharedSecret(params, *protocol, secret)) return status(error);
+    // pinUvAuthParam = authenticate(shared secret, newPinEnc).
+    if (!protocol->verify(secret, *newPinEnc, *authParam)) return status(kPinAuthInvalid);
+    Bytes hash;
+    const auto error = acceptNewPin(*protocol, secret, *newPinEnc, hash);
+    OPENSSL_cleanse(secret.data(), secret.size());
+    if (error) return status(error);
+    pinHash = std::move(hash);
+    retries = kMaxPinRetries;
+    return status(kOk);
+}
+
+Bytes Authenticator::changePin(const cbor_item_t* params) {
+    const cbor_item_t* authItem = cbor::find(params, 0x04);
+    const cbor_item_t* newPinItem = cbor::find(params, 0x05);
+    const cbor_item_t* hashItem = cbor::find(params, 0x06);
+    if (cbor::find(params, 0x03) == nullptr || authItem == nullptr || newPinItem == nullptr || hashItem == nullptr)
+        return status(kMissingParameter);
+    const PinProtocol* protocol = nullptr;
+    if (const auto error = selectProtocol(params, 0x01, protocol)) return status(error);
+    const auto authParam = cbor::asBytes(authItem);
+    const auto newPinEnc = cbor::asBytes(newPinItem);
+    const auto pinHashEnc = cbor::asBytes(hashItem);
+    if (!authParam || !newPinEnc || !pinHashEnc) return status(kCborUnexpectedType);
+    if (!pinHash) return status(kPinNotSet);
+    if (retries == 0) return status(kPinBlocked);
+    if (wrongInARow >= kWrongPinsUntilPowerCycle) return status(kPinAuthBlocked);
+
+    Bytes secret;
+    if (const auto error = sharedSecret(params, *protocol, secret)) return status(error);
+    // pinUvAuthParam = authenticate(shared secret, newPinEnc || pinHashEnc).
+    Bytes message = *newPinEnc;
+    message.insert(message.end(), pinHashEnc->begin(), pinHashEnc->end());
+    if (!protocol->verify(secret, message, *authParam)) {
+        OPENSSL_cleanse(secret.data(), secret.size());
+        return status(kPinAuthInvalid);
+    }
+    --retries;
+    const auto given = protocol->decrypt(secret, *pinHashEnc);
+    if (!given || given->size() != 16 || CRYPTO_memcmp(given->data(), pinHash->data(), 16) != 0) {
+        OPENSSL_cleanse(secret.data(), secret.size());
+        return status(wrongPin(protocol->version));
+    }
+    retries = kMaxPinRetries;
+    wrongInARow = 0;
+    Bytes hash;
+    const auto error = acceptNewPin(*protocol, secret, *newPinEnc, hash);
+    OPENSSL_cleanse(secret.data(), secret.size());
+    if (error) return status(error);
+    // A demanded change must bring a PIN other than the old one.
+    if (forcePinChange && hash == *pinHash) return status(kPinPolicyViolation);
+    pinHash = std::move(hash);
+    forcePinChange = false;
+    token.reset();
+    return status(kOk);
+}
+
+Bytes Authenticator::reset() {
+    if (uptime() > kResetWindowMs) return status(kNotAllowed);
+    switch (config.touch.when) {
+        case Touch::When::Late: userWaitMs += kTouchWaitMs; return status(kUserActionTimeout);
+        case Touch::When::Never: userWaitMs += kTouchWaitMs; return status(kActionTimeout);
+        case Touch::When::InTime: break;
+    }
+    userWaitMs += config.touch.afterMs;
+    held.clear();
+    pinHash.reset();
+    forcePinChange = false;
+    retries = kMaxPinRetries;
+    wrongInARow = 0;
+    token.reset();
+    agreementKeys[0].reset();
+    agreementKeys[1].reset();
+    return status(kOk);
 }
 
 void Authenticator::keepToken(const Bytes& value, int protocol, std::uint64_t permissions,

@@ -1,9 +1,11 @@
 #pragma once
 // The CTAP2 side of a simulated key: authenticatorGetInfo,
-// authenticatorClientPIN (PIN/UV auth protocols 1 and 2) and
+// authenticatorClientPIN (PIN/UV auth protocols 1 and 2: retries, key
+// agreement, setPIN, changePIN, tokens), authenticatorReset and
 // authenticatorCredentialManagement (0x0A, and the 0x41 preview).
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +32,19 @@ public:
     std::vector<StoredCredential> credentials() const;
     std::uint32_t pinRetries() const { return retries; }
     std::uint32_t consecutiveWrongPins() const { return wrongInARow; }
+    bool pinSet() const { return pinHash.has_value(); }
+    bool pinChangeForced() const { return forcePinChange; }
+
+    // The time since the key was powered up, in milliseconds; a reset is
+    // taken only in its first 10 seconds.
+    void setUptime(std::function<std::uint64_t()> clock) { uptime = std::move(clock); }
+
+    // The milliseconds the last request waited for the user's touch, once.
+    std::uint32_t takeUserWaitMs() {
+        const std::uint32_t ms = userWaitMs;
+        userWaitMs = 0;
+        return ms;
+    }
 
     // The milliseconds of work (Costs) the last requests cost, once.
     std::uint32_t takeWorkMs() {
@@ -64,6 +79,15 @@ private:
     bool tokenSigned(const PinProtocol& protocol, const Bytes& message, const Bytes& signature) const;
     void logToken(const Bytes& value) const;
     Bytes clientPin(const cbor_item_t* params);
+    Bytes setPin(const cbor_item_t* params);
+    Bytes changePin(const cbor_item_t* params);
+    Bytes reset();
+    // 0 and the new PIN's hash from its padded, encrypted form, or an error status.
+    std::uint8_t acceptNewPin(const PinProtocol& protocol, const Bytes& secret, const Bytes& newPinEnc, Bytes& hash);
+    // 0 and the shared secret from the platform's key under 0x03, or an error status.
+    std::uint8_t sharedSecret(const cbor_item_t* params, const PinProtocol& protocol, Bytes& secret);
+    // Counts a wrong PIN; the status it is answered with.
+    std::uint8_t wrongPin(int version);
     Bytes pinToken(const cbor_item_t* params, bool withPermissions);
     Bytes credentialManagement(const cbor_item_t* params, bool preview, bool& keepListing);
     Bytes beginRelyingParties();
@@ -85,6 +109,10 @@ private:
     PinProtocol protocolTwo{2};
     std::vector<Held> held;
     std::uint32_t retries;
+    std::optional<Bytes> pinHash;  // LEFT(SHA-256(PIN), 16); none: no PIN set
+    bool forcePinChange;
+    std::function<std::uint64_t()> uptime;
+    std::uint32_t userWaitMs = 0;
     std::uint32_t wrongInARow = 0;
     std::optional<EcKeyPair> agreementKeys[2];
     std::optional<Token> token;

@@ -57,6 +57,7 @@ int __wrap_fido_dev_info_manifest(fido_dev_info_t* devlist, size_t ilen, size_t*
     if (olen == nullptr) return FIDO_ERR_INVALID_ARGUMENT;
     *olen = 0;
     if (devlist == nullptr) return ilen == 0 ? FIDO_OK : FIDO_ERR_INVALID_ARGUMENT;
+    sim::glue::beforeListing();
     for (const auto& entry : sim::glue::plugged()) {
         if (*olen >= ilen) break;
         const sim::KeyConfig& config = entry.key->config();

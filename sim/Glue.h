@@ -52,6 +52,10 @@ std::vector<Plugged> plugged();
 
 bool isSimPath(const char* path);
 
+// Called as each listing of the FIDO devices begins: the keys' user plans
+// (KeyConfig::user) pull keys out and plug them in.
+void beforeListing();
+
 // The virtual clock in nanoseconds.
 std::uint64_t virtualTimeNs();
 

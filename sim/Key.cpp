@@ -78,7 +78,22 @@ std::string ctaphidName(std::uint8_t cmd) {
 Key::Key(KeyConfig config)
     : settings(std::move(config)),
       authenticator(std::make_unique<Authenticator>(settings, stats)),
-      delay([](std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }) {}
+      delay([](std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }),
+      now([] {
+          const auto since = std::chrono::steady_clock::now().time_since_epoch();
+          return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
+      }),
+      pass([](std::uint32_t) {}),
+      plugged(settings.plugged) {
+    authenticator->setUptime([this] { return uptimeMs(); });
+    poweredAtMs = now() - settings.uptimeMs;
+}
+
+void Key::setClock(Clock clock, Delay passTime) {
+    now = std::move(clock);
+    pass = std::move(passTime);
+    poweredAtMs = now() - settings.uptimeMs;
+}
 
 Key::~Key() = default;
 
@@ -117,12 +132,15 @@ void Key::plug() {
     channels.clear();
     nextChannel = 1;
     assembling = false;
+    poweredAtMs = now();
     authenticator->powerCycle();
 }
 
 std::vector<StoredCredential> Key::credentials() const { return authenticator->credentials(); }
 std::uint32_t Key::pinRetries() const { return authenticator->pinRetries(); }
 std::uint32_t Key::consecutiveWrongPins() const { return authenticator->consecutiveWrongPins(); }
+bool Key::pinSet() const { return authenticator->pinSet(); }
+bool Key::pinChangeForced() const { return authenticator->pinChangeForced(); }
 
 void Key::receive(const std::uint8_t* report, Opener from) {
     ++stats.reportsIn;
@@ -238,6 +256,13 @@ void Key::dispatch(std::uint32_t cid, std::uint8_t cmd, const Bytes& payload) {
             if (settings.fido2) {
                 const Bytes answer = authenticator->handle(payload.data(), payload.size());
                 if (const std::uint32_t work = authenticator->takeWorkMs(); work != 0 && delay) delay(work);
+                // While it waits for a touch the key says so, and the user's
+                // time passes on its clock.
+                if (const std::uint32_t waited = authenticator->takeUserWaitMs(); waited != 0) {
+                    const std::uint8_t upNeeded = 0x02;
+                    send(cid, kKeepAlive, &upNeeded, 1);
+                    pass(waited);
+                }
                 for (std::uint32_t i = 0; i < settings.faults.keepAlives; ++i) {
                     const std::uint8_t processing = 0x01;
                     send(cid, kKeepAlive, &processing, 1);

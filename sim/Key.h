@@ -52,6 +52,23 @@ struct Costs {
     std::uint32_t pinTokenMs = 0;      // per token request that checks the PIN
 };
 
+// How the user answers a key's request for a touch (authenticatorReset).
+struct Touch {
+    enum class When { InTime, Late, Never };
+    When when = When::InTime;
+    std::uint32_t afterMs = 0;  // InTime: how long after the request the user touches the key
+};
+
+// What the user does with the key while the program runs, counted in the
+// program's listings of the FIDO devices (fido_dev_info_manifest): pulled out
+// once this many listings have seen it, plugged in again (a power cycle) once
+// this many have been made. A key that starts unplugged with only a plug
+// comes as a different key.
+struct UserPlan {
+    std::optional<std::uint64_t> unplugAfterListings;
+    std::optional<std::uint64_t> plugAfterListings;
+};
+
 struct KeyConfig {
     std::uint16_t vendorId = 0x1209;
     std::uint16_t productId = 0x0001;
@@ -63,6 +80,13 @@ struct KeyConfig {
     std::optional<Bytes> pinHash;  // LEFT(SHA-256(PIN), 16), all a key keeps of its PIN; none: no PIN set
     std::uint32_t pinRetries = 8;
     std::vector<int> pinProtocols{2, 1};
+    std::uint32_t minPinLength = 4;        // code points; getInfo 0x0D (CTAP 2.1 keys)
+    std::vector<std::string> refusedPins;  // new PINs the key's own policy refuses (PIN_POLICY_VIOLATION)
+    bool forcePinChange = false;           // getInfo 0x0C; tokens refused until the PIN is changed
+    std::uint64_t uptimeMs = 0;            // how long it has been powered when the scenario starts
+    Touch touch;                           // the user's touch when the key asks for one
+    bool plugged = true;                   // plugged in when the scenario starts
+    UserPlan user;
     // false: a CTAP 2.0 key. Its getInfo has neither the pinUvAuthToken
     // option nor credMgmt, only credentialMgmtPreview; it hands out tokens by
     // getPinToken alone, and manages credentials by the preview command 0x41.
@@ -130,10 +154,19 @@ public:
     // How replyDelayMs is spent; the default sleeps for real.
     void setDelay(Delay delay) { this->delay = std::move(delay); }
 
+    // The key's clock, in milliseconds, and how time the key spends waiting
+    // for the user passes (without sleeping). Setting the clock counts the
+    // scenario's uptimeMs as already spent since power-up.
+    using Clock = std::function<std::uint64_t()>;
+    void setClock(Clock now, Delay pass);
+    std::uint64_t uptimeMs() const { return now() - poweredAtMs; }
+
     const KeyConfig& config() const { return settings; }  // as loaded; credentials as at load time
     std::vector<StoredCredential> credentials() const;    // held now
     std::uint32_t pinRetries() const;
     std::uint32_t consecutiveWrongPins() const;
+    bool pinSet() const;
+    bool pinChangeForced() const;
     const Counters& counters() const { return stats; }
 
 private:
@@ -157,6 +190,9 @@ private:
     Counters stats;
     std::unique_ptr<Authenticator> authenticator;
     Delay delay;
+    Clock now;
+    Delay pass;
+    std::uint64_t poweredAtMs = 0;
     bool plugged = true;
     std::uint64_t opensSincePlug = 0;
     std::uint64_t reportsSincePlug = 0;  // input reports sent

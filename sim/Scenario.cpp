@@ -145,10 +145,41 @@ Costs costs(const Json& c, const std::string& where) {
     return out;
 }
 
+// "touch": "late", "never", or {"afterMs": N}: in time, N ms after the request.
+Touch touch(const Json& t, const std::string& where) {
+    Touch out;
+    if (t.is_string()) {
+        const std::string when = t.get<std::string>();
+        if (when == "late") {
+            out.when = Touch::When::Late;
+        } else if (when == "never") {
+            out.when = Touch::When::Never;
+        } else {
+            fail(where, "expected \"late\", \"never\" or {\"afterMs\": N}");
+        }
+        return out;
+    }
+    onlyFields(t, where, {"afterMs"});
+    if (t.contains("afterMs"))
+        out.afterMs = static_cast<std::uint32_t>(number(t["afterMs"], where + ".afterMs", 29999));
+    return out;
+}
+
+UserPlan userPlan(const Json& u, const std::string& where) {
+    onlyFields(u, where, {"unplugAfterListings", "plugAfterListings"});
+    UserPlan out;
+    if (u.contains("unplugAfterListings") && !u["unplugAfterListings"].is_null())
+        out.unplugAfterListings = number(u["unplugAfterListings"], where + ".unplugAfterListings", UINT64_MAX);
+    if (u.contains("plugAfterListings") && !u["plugAfterListings"].is_null())
+        out.plugAfterListings = number(u["plugAfterListings"], where + ".plugAfterListings", UINT64_MAX);
+    return out;
+}
+
 KeyConfig key(const Json& k, const std::string& where) {
-    onlyFields(k, where,
-               {"vendorId", "productId", "manufacturer", "product", "serial", "firmwareVersion", "fido2", "pin",
-                "pinHash", "pinRetries", "pinProtocols", "pinUvAuthToken", "credentials", "faults", "costs"});
+    onlyFields(k, where, {"vendorId",    "productId", "manufacturer", "product",      "serial",       "firmwareVersion",
+                          "fido2",       "pin",       "pinHash",      "pinRetries",   "pinProtocols", "pinUvAuthToken",
+                          "credentials", "faults",    "costs",        "minPinLength", "refusedPins",  "forcePinChange",
+                          "uptimeMs",    "touch",     "plugged",      "user"});
     KeyConfig out;
     if (k.contains("vendorId"))
         out.vendorId = static_cast<std::uint16_t>(number(k["vendorId"], where + ".vendorId", 0xFFFF));
@@ -193,6 +224,19 @@ KeyConfig key(const Json& k, const std::string& where) {
         for (std::size_t i = 0; i < list.size(); ++i)
             out.credentials.push_back(credential(list[i], where + ".credentials[" + std::to_string(i) + "]"));
     }
+    if (k.contains("minPinLength"))
+        out.minPinLength = static_cast<std::uint32_t>(number(k["minPinLength"], where + ".minPinLength", 63));
+    if (k.contains("refusedPins")) {
+        const Json& list = k["refusedPins"];
+        if (!list.is_array()) fail(where + ".refusedPins", "expected an array");
+        for (std::size_t i = 0; i < list.size(); ++i)
+            out.refusedPins.push_back(text(list[i], where + ".refusedPins[" + std::to_string(i) + "]"));
+    }
+    if (k.contains("forcePinChange")) out.forcePinChange = flag(k["forcePinChange"], where + ".forcePinChange");
+    if (k.contains("uptimeMs")) out.uptimeMs = number(k["uptimeMs"], where + ".uptimeMs", UINT32_MAX);
+    if (k.contains("touch")) out.touch = touch(k["touch"], where + ".touch");
+    if (k.contains("plugged")) out.plugged = flag(k["plugged"], where + ".plugged");
+    if (k.contains("user") && !k["user"].is_null()) out.user = userPlan(k["user"], where + ".user");
     if (k.contains("pinUvAuthToken")) out.pinUvAuthToken = flag(k["pinUvAuthToken"], where + ".pinUvAuthToken");
     if (k.contains("faults") && !k["faults"].is_null()) out.faults = faults(k["faults"], where + ".faults");
     if (k.contains("costs") && !k["costs"].is_null()) out.costs = costs(k["costs"], where + ".costs");

@@ -13,7 +13,10 @@
 //                           "unplugAfterOpens": 5, "unplugAfterReports": 40, "userActionTimeout": true,
 //                           "keepAlives": 2, "replyDelayMs": 0, "nodeDenied": true,
 //                           "heldByAnotherProgram": true, "tokenRequestsUnsupported": 1 },
-//               "costs": { "keyAgreementMs": 60, "pinTokenMs": 120 } } ],
+//               "costs": { "keyAgreementMs": 60, "pinTokenMs": 120 },
+//               "minPinLength": 6, "refusedPins": ["123456"], "forcePinChange": true,
+//               "uptimeMs": 12000, "touch": { "afterMs": 2000 }, "plugged": true,
+//               "user": { "unplugAfterListings": 1, "plugAfterListings": 2 } } ],
 //   "stats": "counters.json", "tokens": "tokens.txt" }
 //
 // Every field of a key may be left out: the defaults are those of KeyConfig
@@ -26,6 +29,29 @@
 // token handed out is appended in hex (relative names as for "stats"). Byte
 // strings are hex; IDs are "0x" hex strings or numbers. A field name that is
 // not in the format is an error, so that a typo cannot pass unnoticed.
+//
+// The PIN's life: "minPinLength" (code points, 4 unless given; getInfo 0x0D)
+// is the fewest a new PIN (setPIN, changePIN) may have, and "refusedPins" are
+// PINs the key's own policy refuses; both are answered
+// CTAP2_ERR_PIN_POLICY_VIOLATION. "forcePinChange" (getInfo 0x0C) makes the key
+// refuse every token request with PIN_POLICY_VIOLATION, after checking the
+// PIN, until changePIN gives it another PIN. authenticatorReset is taken only
+// in the first 10 s after power-up (later: CTAP2_ERR_NOT_ALLOWED), counted on
+// the virtual clock from "uptimeMs" (how long the key has been powered when
+// the scenario starts; 0 unless given) or from its last plug; then it waits
+// for the user's "touch": {"afterMs": N} comes N ms later (under 30 s; 0
+// unless given), "late" after the key's 30 s (CTAP2_ERR_USER_ACTION_TIMEOUT),
+// "never" (CTAP2_ERR_ACTION_TIMEOUT). The wait passes on the virtual clock
+// alone, with a keep-alive frame saying the key waits for the user. A reset
+// erases the credentials and the PIN, and restores the retries.
+//
+// The user's hands: "plugged": false starts the key unplugged; "user" pulls it
+// out once "unplugAfterListings" of the program's listings of the FIDO devices
+// (fido_dev_info_manifest) have seen it, and plugs it in, a power cycle, once
+// "plugAfterListings" listings have been made. A re-plug of the same key
+// is both; a different key coming in its place is a second key, unplugged at
+// first, with only "plugAfterListings"; a key that never comes back has only
+// "unplugAfterListings".
 //
 // The names ("manufacturer", "product", "rpId", "userName", "displayName")
 // are JSON strings, which may hold any Unicode text, control characters

@@ -28,6 +28,7 @@ struct Registry {
     std::vector<std::shared_ptr<Key>> keys;
     std::optional<std::string> stats;
     std::uint64_t clockNs = kClockStartNs;
+    std::uint64_t listings = 0;  // fido_dev_info_manifest calls served
 };
 
 Registry& registry() {
@@ -42,6 +43,7 @@ void install(Scenario scenario, const std::string& folder) {
     for (auto& key : r.keys) key->unplug();  // handles still open on old keys fail from now on
     r.keys.clear();
     r.clockNs = kClockStartNs;
+    r.listings = 0;
     const auto beside = [&folder](const std::string& name) {
         return (name.empty() || name[0] == '/' || folder.empty()) ? name : folder + "/" + name;
     };
@@ -52,6 +54,7 @@ void install(Scenario scenario, const std::string& folder) {
             std::this_thread::sleep_for(std::chrono::milliseconds(ms));
             advanceVirtualTime(ms);
         });
+        key->setClock(virtualTimeMs, [](std::uint32_t ms) { advanceVirtualTime(ms); });
         r.keys.push_back(std::move(key));
     }
     r.stats.reset();
@@ -95,7 +98,8 @@ KeyState keyState(std::size_t index) {
     const Key& key = keyAt(index);
     KeyState state;
     state.plugged = key.present();
-    state.pinSet = key.config().pinHash.has_value();
+    state.pinSet = key.pinSet();
+    state.pinChangeForced = key.pinChangeForced();
     state.pinRetries = key.pinRetries();
     state.consecutiveWrongPins = key.consecutiveWrongPins();
     state.credentials = key.credentials();
@@ -163,6 +167,17 @@ void writeStats() {
 namespace glue {
 
 std::uint64_t virtualTimeNs() { return registry().clockNs; }
+
+void beforeListing() {
+    Registry& r = registry();
+    const std::uint64_t listing = ++r.listings;
+    for (auto& key : r.keys) {
+        const UserPlan& plan = key->config().user;
+        // Each step is taken in the listing after its count, once.
+        if (plan.unplugAfterListings && listing == *plan.unplugAfterListings + 1) key->unplug();
+        if (plan.plugAfterListings && listing == *plan.plugAfterListings + 1) key->plug();
+    }
+}
 
 bool isSimPath(const char* path) { return path != nullptr && std::strncmp(path, "sim:", 4) == 0; }
 

@@ -41,6 +41,7 @@ void plug(std::size_t key);
 struct KeyState {
     bool plugged = false;  // false also once unplugAfterOpens or unplugAfterReports has struck
     bool pinSet = false;
+    bool pinChangeForced = false;  // forcePinChange, until the PIN is changed
     std::uint32_t pinRetries = 0;
     std::uint32_t consecutiveWrongPins = 0;
     std::vector<StoredCredential> credentials;  // held now, in order

@@ -2,6 +2,8 @@
 
 #include <time.h>
 
+#include <cerrno>
+
 namespace platform {
 
 namespace {
@@ -16,5 +18,12 @@ std::uint64_t monotonicNow() {
 std::uint64_t tickCountMs() { return monotonicNow() / 1000000ull; }
 
 std::uint64_t monotonicNs() { return monotonicNow(); }
+
+void sleepMs(std::uint32_t ms) {
+    timespec left{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+    // A signal cuts the sleep short; it goes on for the time left.
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+}
 
 }  // namespace platform

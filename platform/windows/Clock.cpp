@@ -7,6 +7,8 @@ namespace platform {
 
 std::uint64_t tickCountMs() { return GetTickCount64(); }
 
+void sleepMs(std::uint32_t ms) { Sleep(ms); }
+
 // Whole seconds of the performance counter times 10^9, plus the remainder
 // scaled to nanoseconds, so the multiplication cannot overflow.
 std::uint64_t monotonicNs() {

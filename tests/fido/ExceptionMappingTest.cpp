@@ -40,8 +40,12 @@ TEST(ExceptionMapping, EachCodeGivesItsClassAndFidoErrName) {
         {FIDO_ERR_PIN_BLOCKED, typeid(Fido::PinBlockedException), "FIDO_ERR_PIN_BLOCKED"},
         {FIDO_ERR_PIN_AUTH_BLOCKED, typeid(Fido::AuthBlockedException), "FIDO_ERR_PIN_AUTH_BLOCKED"},
         {FIDO_ERR_PIN_NOT_SET, typeid(Fido::PinNotSetException), "FIDO_ERR_PIN_NOT_SET"},
+        // A reset whose touch never came, whichever of the two codes the key uses.
+        {FIDO_ERR_ACTION_TIMEOUT, typeid(Fido::UserActionTimeoutException), "FIDO_ERR_ACTION_TIMEOUT"},
+        {FIDO_ERR_PIN_POLICY_VIOLATION, typeid(Fido::PinPolicyViolationException), "FIDO_ERR_PIN_POLICY_VIOLATION"},
+        // A reset after the key's time for one.
+        {FIDO_ERR_NOT_ALLOWED, typeid(Fido::NotAllowedException), "FIDO_ERR_NOT_ALLOWED"},
         // Neighbours of the mapped codes stay in the base class.
-        {0x30, typeid(Fido::Exception), "FIDO_ERR_NOT_ALLOWED"},
         {0x33, typeid(Fido::Exception), "FIDO_ERR_PIN_AUTH_INVALID"},
         {FIDO_ERR_NO_CREDENTIALS, typeid(Fido::Exception), "FIDO_ERR_NO_CREDENTIALS"},
         {-2, typeid(Fido::Exception), "FIDO_ERR_RX"},
