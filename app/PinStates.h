@@ -1,14 +1,18 @@
 #pragma once
 // The states that work with the key's PIN: reading the credentials and
 // deleting the chosen one. Each turns the outcome into exactly one event.
+#include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "app/Events.h"
 #include "app/TracedState.h"
 #include "fido/Exception.h"
+#include "fido/UnreadableRelyingParty.h"
+#include "ui/UnreadableRelyingPartyNotice.h"
 
 namespace PinOutcome {
 
@@ -60,7 +64,12 @@ struct GetCredentials_ : TracedState {
         const auto& device = machine.activeDevice();
         PinOutcome::run(machine, [&] {
             using Credentials = Event::SuccessfulCredEnumeration_<typename Provider::Credential>;
-            return Credentials{device.getCredentials(PinOutcome::view(event))};
+            // Relying parties left out of the list are named on standard
+            // error before the list is shown.
+            std::vector<Fido::UnreadableRelyingParty> unreadable;
+            Credentials listed{device.getCredentials(PinOutcome::view(event), unreadable)};
+            writeUnreadableRelyingParties(std::cerr, unreadable);
+            return listed;
         });
     }
 };

@@ -8,12 +8,31 @@
 
 namespace Fido {
 
-Credential::Credential(const Device& dev, const fido_cred_t* cred, std::string rp)
+namespace {
+
+std::vector<unsigned char> userIdOf(const fido_cred_t* cred) {
+    const unsigned char* id = fido_cred_user_id_ptr(cred);
+    if (id == nullptr) return {};
+    return {id, id + fido_cred_user_id_len(cred)};
+}
+
+std::optional<int> credProtectOf(const fido_cred_t* cred) {
+    const int level = fido_cred_prot(cred);
+    if (level == 0) return std::nullopt;
+    return level;
+}
+
+}  // namespace
+
+Credential::Credential(const Device& dev, const fido_cred_t* cred, std::string rp, std::string rpDisplayName)
     : device(&dev),
       credentialId(fido_cred_id_ptr(cred), fido_cred_id_ptr(cred) + fido_cred_id_len(cred)),
       rpId(std::move(rp)),
       userName(orEmpty(fido_cred_user_name(cred))),
-      displayName(orEmpty(fido_cred_display_name(cred))) {}
+      displayName(orEmpty(fido_cred_display_name(cred))),
+      rpName(std::move(rpDisplayName)),
+      userId(userIdOf(cred)),
+      credProtect(credProtectOf(cred)) {}
 
 Credential::Credential(const Device& dev, std::vector<unsigned char> id, std::string rp, std::string user,
                        std::string display)

@@ -1,5 +1,6 @@
 #pragma once
 // One discoverable credential read from a key.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,9 +13,10 @@ class Device;
 
 class Credential {
 public:
-    // Copies the credential ID, user name and display name of a libfido2
-    // credential entry; absent names become empty strings.
-    Credential(const Device& device, const fido_cred_t* cred, std::string rpId);
+    // Copies the credential ID, user ID, user name, display name and
+    // credProtect level of a libfido2 credential entry; absent names become
+    // empty strings, an absent user ID an empty byte string.
+    Credential(const Device& device, const fido_cred_t* cred, std::string rpId, std::string rpName = {});
     Credential(const Device& device, std::vector<unsigned char> credentialId, std::string rpId, std::string userName,
                std::string displayName);
 
@@ -24,9 +26,16 @@ public:
     // Not owned: the device list that holds the key outlives this credential.
     const Device* device;
     std::vector<unsigned char> credentialId;
+    // The relying party's ID and name as the key listed them; the name is
+    // empty when the key gave none.
     std::string rpId;
     std::string userName;
     std::string displayName;
+    std::string rpName;
+    std::vector<unsigned char> userId;
+    // The credProtect level (1 to 3, FIDO_CRED_PROT_*) where the key gave one
+    // and libfido2 passes it on.
+    std::optional<int> credProtect;
 };
 
 }  // namespace Fido

@@ -17,6 +17,8 @@ typedef struct fido_cbor_info fido_cbor_info_t;
 namespace Fido {
 
 class Credential;
+struct CredentialInventory;
+struct UnreadableRelyingParty;
 
 // What checking a key found: its status, the PIN attempts it has left where
 // the check read them (Ok, PinBlocked), and, for UnknownError, the failure
@@ -43,7 +45,11 @@ public:
     // PIN attempts left, as the key reports them.
     std::int32_t getRetryCount() const;
 
-    // The key's discoverable credentials, grouped by relying party.
+    // The key's discoverable credentials, grouped by relying party, as the
+    // dialogue lists them: readInventory without the metadata, its relying
+    // parties that could not be read put in `unreadable`.
+    std::vector<Credential> getCredentials(std::string_view pin, std::vector<UnreadableRelyingParty>& unreadable) const;
+    // The same, leaving out what could not be read.
     std::vector<Credential> getCredentials(std::string_view pin) const;
 
     // The bounds a new PIN for this key must keep: at least max(4, minPinLength)
@@ -64,6 +70,13 @@ public:
     // only in its first seconds after power-up (else Fido::NotAllowedException)
     // and only with a touch (none in time: Fido::UserActionTimeoutException).
     void reset() const;
+    // Everything credential management gives of the key's discoverable
+    // credentials, in one opening of the key: the metadata when asked for
+    // (one request more), every credential, and each relying party whose
+    // credentials cannot be read (skipped, not a failure). Where libfido2
+    // keeps a token, all of it is read with one. Throws a Fido::Exception on
+    // any other failure, and nothing partly read is returned.
+    CredentialInventory readInventory(std::string_view pin, bool withMetadata) const;
 
     // Shared by all copies; freed with fido_dev_free by the last one, never
     // left open between operations.

@@ -30,7 +30,6 @@ constexpr std::uint8_t kPinInvalid = 0x31;
 constexpr std::uint8_t kPinBlocked = 0x32;
 constexpr std::uint8_t kPinAuthInvalid = 0x33;
 constexpr std::uint8_t kPinAuthBlocked = 0x34;
-constexpr std::uint8_t kUnsupportedOption = 0x2B;
 constexpr std::uint8_t kPinNotSet = 0x35;
 constexpr std::uint8_t kPuatRequired = 0x36;
 constexpr std::uint8_t kPinPolicyViolation = 0x37;
@@ -114,6 +113,18 @@ std::string credentialManagementName(std::uint64_t sub) {
                                         "updateUserInformation"};
     if (sub >= 1 && sub <= 7) return std::string("credentialManagement.") + names[sub];
     return "credentialManagement." + std::to_string(sub);
+}
+
+// An RP ID of more than 32 bytes as a key that may shorten it keeps it: the
+// ellipsis "…" (U+2026, 3 bytes) and the ID's last 29 bytes, started at a
+// character's first byte, so 32 bytes at most.
+std::string shortenedRpId(const std::string& id) {
+    constexpr std::size_t kKept = 32;
+    static const std::string ellipsis = "\xE2\x80\xA6";
+    if (id.size() <= kKept) return id;
+    std::size_t from = id.size() - (kKept - ellipsis.size());
+    while (from < id.size() && (static_cast<unsigned char>(id[from]) & 0xC0) == 0x80) ++from;
+    return ellipsis + id.substr(from);
 }
 
 cbor::Item coseKey(const std::uint8_t* x, const std::uint8_t* y, std::int64_t algorithm) {
@@ -280,10 +291,6 @@ Bytes Authenticator::clientPin(const cbor_item_t* params) {
         case 0x05: return pinToken(params, false);
         case 0x09:
             if (!config.pinUvAuthToken) return status(kInvalidSubcommand);
-            if (tokenRequestsRefused < config.faults.tokenRequestsUnsupported) {
-                ++tokenRequestsRefused;
-                return status(kUnsupportedOption);
-            }
             return pinToken(params, true);
         default: return status(kInvalidSubcommand);
     }
@@ -571,10 +578,21 @@ Bytes Authenticator::credentialManagement(const cbor_item_t* params, bool previe
 }
 
 Bytes Authenticator::relyingPartyAnswer(std::size_t index, bool withTotal) {
+    const std::string& id = held[index].credential.rpId;
+    const std::string returned = config.shortensRpIds ? shortenedRpId(id) : id;
     cbor::Map rp;
-    rp.add("id", cbor::text(held[index].credential.rpId));
+    rp.add("id", cbor::text(returned));
+    // The name the relying party gave with its first credential that has one.
+    for (const Held& h : held) {
+        if (h.credential.rpId != id || !h.credential.rpName) continue;
+        rp.add("name", cbor::text(*h.credential.rpName));
+        break;
+    }
     cbor::Map answer;
-    answer.add(0x03, rp.build()).add(0x04, cbor::bytes(held[index].rpIdHash));
+    const auto* returnedBytes = reinterpret_cast<const std::uint8_t*>(returned.data());
+    answer.add(0x03, rp.build())
+        .add(0x04, cbor::bytes(config.faults.hashesShortenedRpIds ? sha256(returnedBytes, returned.size())
+                                                                  : held[index].rpIdHash));
     if (withTotal) answer.add(0x05, cbor::integer(static_cast<std::int64_t>(listed.size())));
     return ok(answer.build());
 }
@@ -624,6 +642,7 @@ Bytes Authenticator::credentialAnswer(std::size_t index, bool withTotal) {
         .add(0x07, descriptor.build())
         .add(0x08, coseKey(h.publicKey->data(), h.publicKey->data() + 32, -7));  // ES256
     if (withTotal) answer.add(0x09, cbor::integer(static_cast<std::int64_t>(listed.size())));
+    if (c.credProtect) answer.add(0x0A, cbor::integer(*c.credProtect));
     return ok(answer.build());
 }
 

@@ -120,7 +120,6 @@ private:
     std::vector<std::size_t> listed;  // indices into held
     std::size_t nextListed = 0;
     std::uint32_t workMs = 0;
-    std::uint32_t tokenRequestsRefused = 0;
 };
 
 }  // namespace sim

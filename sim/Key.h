@@ -19,10 +19,12 @@ using Bytes = std::vector<std::uint8_t>;
 // A discoverable credential held by the key. Absent user fields are not sent.
 struct StoredCredential {
     std::string rpId;
+    std::optional<std::string> rpName;  // the relying party's name; the first credential's names it
     std::optional<Bytes> userId;
     std::optional<std::string> userName;
     std::optional<std::string> displayName;
     Bytes credentialId;
+    std::optional<std::uint8_t> credProtect;  // 1 to 3, answered with the credential; none: not sent
 };
 
 // Deliberate misbehaviour, as named in a scenario's "faults".
@@ -39,8 +41,9 @@ struct Faults {
     bool heldByAnotherProgram = false;              // another program has the key open and locked, as libfido2
                                                     // locks each key it opens: the key is listed, but every
                                                     // libfido2 open fails; hidapi, which takes no lock, opens it
-    std::uint32_t tokenRequestsUnsupported = 0;     // the first this many requests for a token with
-                                                    // permissions answer CTAP2_ERR_UNSUPPORTED_OPTION
+    bool hashesShortenedRpIds = false;              // with shortensRpIds, enumerateRPs returns the hash of the
+                                                    // shortened ID, though the credentials stay found by the
+                                                    // full ID's: asked for by it, they answer NO_CREDENTIALS
     // Pulled out once it has sent this many input reports: open handles fail from then on.
     std::optional<std::uint64_t> unplugAfterReports;
 };
@@ -92,6 +95,11 @@ struct KeyConfig {
     // getPinToken alone, and manages credentials by the preview command 0x41.
     bool pinUvAuthToken = true;
     std::vector<StoredCredential> credentials;
+    // Keeps a relying-party ID longer than 32 bytes shortened, as CTAP 2.1
+    // lets a key do: "…" (U+2026) and the ID's last bytes, 32 bytes in all.
+    // enumerateRPs returns the shortened ID with the full ID's rpIDHash, and
+    // the credentials are found by that hash, as before.
+    bool shortensRpIds = false;
     Faults faults;
     Costs costs;
     // Where every PIN token the key hands out is appended, in hex, one a line

@@ -86,13 +86,19 @@ bool flag(const Json& value, const std::string& where) {
 }
 
 StoredCredential credential(const Json& c, const std::string& where) {
-    onlyFields(c, where, {"rpId", "userId", "userName", "displayName", "credentialId"});
+    onlyFields(c, where, {"rpId", "rpName", "userId", "userName", "displayName", "credentialId", "credProtect"});
     StoredCredential out;
     if (!c.contains("rpId")) fail(where, "rpId missing");
     if (!c.contains("credentialId")) fail(where, "credentialId missing");
     out.rpId = name(c["rpId"], where + ".rpId");
     out.credentialId = hex(c["credentialId"], where + ".credentialId");
     if (out.credentialId.empty()) fail(where + ".credentialId", "empty");
+    if (c.contains("rpName") && !c["rpName"].is_null()) out.rpName = name(c["rpName"], where + ".rpName");
+    if (c.contains("credProtect") && !c["credProtect"].is_null()) {
+        const auto level = number(c["credProtect"], where + ".credProtect", 3);
+        if (level < 1) fail(where + ".credProtect", "must be 1, 2 or 3");
+        out.credProtect = static_cast<std::uint8_t>(level);
+    }
     if (c.contains("userId") && !c["userId"].is_null()) out.userId = hex(c["userId"], where + ".userId");
     if (c.contains("userName") && !c["userName"].is_null()) out.userName = name(c["userName"], where + ".userName");
     if (c.contains("displayName") && !c["displayName"].is_null())
@@ -103,7 +109,7 @@ StoredCredential credential(const Json& c, const std::string& where) {
 Faults faults(const Json& f, const std::string& where) {
     onlyFields(f, where,
                {"serialStatusWord", "ignoreVendorInit", "unplugAfterOpens", "unplugAfterReports", "userActionTimeout",
-                "keepAlives", "replyDelayMs", "nodeDenied", "heldByAnotherProgram", "tokenRequestsUnsupported"});
+                "keepAlives", "replyDelayMs", "nodeDenied", "heldByAnotherProgram", "hashesShortenedRpIds"});
     Faults out;
     if (f.contains("serialStatusWord") && !f["serialStatusWord"].is_null()) {
         const Json& sw = f["serialStatusWord"];
@@ -129,9 +135,8 @@ Faults faults(const Json& f, const std::string& where) {
     if (f.contains("nodeDenied")) out.nodeDenied = flag(f["nodeDenied"], where + ".nodeDenied");
     if (f.contains("heldByAnotherProgram"))
         out.heldByAnotherProgram = flag(f["heldByAnotherProgram"], where + ".heldByAnotherProgram");
-    if (f.contains("tokenRequestsUnsupported"))
-        out.tokenRequestsUnsupported = static_cast<std::uint32_t>(
-            number(f["tokenRequestsUnsupported"], where + ".tokenRequestsUnsupported", 1000000));
+    if (f.contains("hashesShortenedRpIds"))
+        out.hashesShortenedRpIds = flag(f["hashesShortenedRpIds"], where + ".hashesShortenedRpIds");
     return out;
 }
 
@@ -176,10 +181,10 @@ UserPlan userPlan(const Json& u, const std::string& where) {
 }
 
 KeyConfig key(const Json& k, const std::string& where) {
-    onlyFields(k, where, {"vendorId",    "productId", "manufacturer", "product",      "serial",       "firmwareVersion",
-                          "fido2",       "pin",       "pinHash",      "pinRetries",   "pinProtocols", "pinUvAuthToken",
-                          "credentials", "faults",    "costs",        "minPinLength", "refusedPins",  "forcePinChange",
-                          "uptimeMs",    "touch",     "plugged",      "user"});
+    onlyFields(k, where,
+               {"vendorId", "productId", "manufacturer", "product", "serial", "firmwareVersion", "fido2", "pin",
+                "pinHash", "pinRetries", "pinProtocols", "pinUvAuthToken", "credentials", "shortensRpIds", "faults",
+                "costs", "minPinLength", "refusedPins", "forcePinChange", "uptimeMs", "touch", "plugged", "user"});
     KeyConfig out;
     if (k.contains("vendorId"))
         out.vendorId = static_cast<std::uint16_t>(number(k["vendorId"], where + ".vendorId", 0xFFFF));
@@ -237,6 +242,7 @@ KeyConfig key(const Json& k, const std::string& where) {
     if (k.contains("touch")) out.touch = touch(k["touch"], where + ".touch");
     if (k.contains("plugged")) out.plugged = flag(k["plugged"], where + ".plugged");
     if (k.contains("user") && !k["user"].is_null()) out.user = userPlan(k["user"], where + ".user");
+    if (k.contains("shortensRpIds")) out.shortensRpIds = flag(k["shortensRpIds"], where + ".shortensRpIds");
     if (k.contains("pinUvAuthToken")) out.pinUvAuthToken = flag(k["pinUvAuthToken"], where + ".pinUvAuthToken");
     if (k.contains("faults") && !k["faults"].is_null()) out.faults = faults(k["faults"], where + ".faults");
     if (k.contains("costs") && !k["costs"].is_null()) out.costs = costs(k["costs"], where + ".costs");

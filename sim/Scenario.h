@@ -5,14 +5,16 @@
 //               "manufacturer": "Kelvoro", "product": "KelvoroMFA Key",
 //               "serial": "0001E240", "firmwareVersion": 7, "fido2": true,
 //               "pin": "1234", "pinRetries": 8, "pinProtocols": [2, 1],
-//               "credentials": [ { "rpId": "example.com", "userId": "0102",
+//               "credentials": [ { "rpId": "example.com", "rpName": "Example", "userId": "0102",
 //                                  "userName": "alice", "displayName": "Alice",
-//                                  "credentialId": "00112233445566778899AABBCCDDEEFF" } ],
-//               "pinUvAuthToken": true,
+//                                  "credentialId": "00112233445566778899AABBCCDDEEFF",
+//                                  "credProtect": 2 } ],
+//               "pinUvAuthToken": true, "shortensRpIds": true,
 //               "faults": { "serialStatusWord": "6A82", "ignoreVendorInit": true,
 //                           "unplugAfterOpens": 5, "unplugAfterReports": 40, "userActionTimeout": true,
 //                           "keepAlives": 2, "replyDelayMs": 0, "nodeDenied": true,
-//                           "heldByAnotherProgram": true, "tokenRequestsUnsupported": 1 },
+//                           "heldByAnotherProgram": true, "hashesShortenedRpIds": true },
+//               "shortensRpIds": true,
 //               "costs": { "keyAgreementMs": 60, "pinTokenMs": 120 },
 //               "minPinLength": 6, "refusedPins": ["123456"], "forcePinChange": true,
 //               "uptimeMs": 12000, "touch": { "afterMs": 2000 }, "plugged": true,
@@ -24,7 +26,14 @@
 // empty serial). "pin": null and "firmwareVersion": null mean none. Instead of
 // "pin", "pinHash" gives LEFT(SHA-256(PIN), 16) in hex, all that the key keeps
 // of its PIN, so that the scenario's text need not hold the PIN.
-// "pinUvAuthToken": false makes a CTAP 2.0 key (see KeyConfig). "costs" gives
+// "pinUvAuthToken": false makes a CTAP 2.0 key (see KeyConfig).
+// "shortensRpIds": true makes a key that keeps an RP ID longer than 32 bytes
+// shortened, "…" and its last bytes, 32 in all
+// ("…-party-identifier.example.net"), and returns it so from enumerateRPs
+// with the full ID's rpIDHash (see KeyConfig). A relying party's name
+// ("rpName", returned by enumerateRPs) is taken from its first credential
+// that has one. "credProtect" (1 to 3) is returned with the credential by
+// enumerateCredentials; without it none is sent. "costs" gives
 // the key's own work a duration; "tokens" names a file to which every PIN
 // token handed out is appended in hex (relative names as for "stats"). Byte
 // strings are hex; IDs are "0x" hex strings or numbers. A field name that is
@@ -53,7 +62,7 @@
 // first, with only "plugAfterListings"; a key that never comes back has only
 // "unplugAfterListings".
 //
-// The names ("manufacturer", "product", "rpId", "userName", "displayName")
+// The names ("manufacturer", "product", "rpId", "rpName", "userName", "displayName")
 // are JSON strings, which may hold any Unicode text, control characters
 // included ("\u001b", "\r", "\n"). For bytes that are not UTF-8, which a
 // JSON string cannot hold, a name may instead be {"hex": "..."}: its bytes as

@@ -11,6 +11,7 @@
 #include "fido/DeviceStatus.h"
 #include "fido/Exception.h"
 #include "fido/UnopenedKey.h"
+#include "fido/UnreadableRelyingParty.h"
 
 struct FakeKey {
     std::uint64_t serial = 0;
@@ -64,8 +65,10 @@ public:
         return key().status;
     }
     std::int32_t getRetryCount() const { return key().retries; }
-    std::vector<FakeCredential> getCredentials(std::string_view pin) const {
+    std::vector<FakeCredential> getCredentials(std::string_view pin,
+                                               std::vector<Fido::UnreadableRelyingParty>& unreadable) const {
         failForPin(pin, "fido_credman_get_dev_rp");
+        unreadable.clear();
         std::vector<FakeCredential> list;
         for (const auto& user : key().credentialUsers) list.emplace_back(*this, user);
         return list;

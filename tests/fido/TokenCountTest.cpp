@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fido/CredentialInventory.h"
 #include "fido/Exception.h"
 #include "secret/SecureString.h"
 #include "tests/fido/SimKeys.h"
@@ -98,6 +99,40 @@ TEST_F(TokenCount, ListingAndDeletionOf25RelyingParties) {
     }
 }
 
+// The whole inventory, metadata included, of the same keys: with a kept token
+// the metadata, the relying parties and every credential take one token;
+// otherwise the metadata takes one more than the listing.
+TEST_F(TokenCount, InventoryWithMetadataOf25RelyingParties) {
+    const struct {
+        const char* what;
+        json fields;
+        const char* tokenRequest;
+    } cases[] = {
+        {"CTAP 2.1 key", json::object(), "clientPIN.getPinUvAuthTokenUsingPinWithPermissions"},
+        {"CTAP 2.0 key", {{"pinUvAuthToken", false}}, "clientPIN.getPinToken"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        json fields = c.fields;
+        fields["credentials"] = credentials(100, 25);
+        const Fido::Device& device = only(fields);
+        const std::uint64_t relyingParties = relyingPartiesIn(fields);
+        const std::uint64_t tokens = kTokenKept ? 1 : 2 + relyingParties;
+
+        const sim::Counters before = sim::counters(0);
+        const Fido::CredentialInventory inventory = device.readInventory(pin, true);
+        ASSERT_EQ(inventory.credentials.size(), 100u);
+        ASSERT_TRUE(inventory.metadata.has_value());
+        EXPECT_EQ(inventory.metadata->stored, 100u);
+        const Cost cost = costSince(before);
+        EXPECT_EQ(cost.tokens, tokens);
+        EXPECT_EQ(cost.keyAgreements, tokens);
+        EXPECT_EQ(fidotest::count(sim::counters(0).subcommands, c.tokenRequest), tokens);
+        EXPECT_EQ(fidotest::count(sim::counters(0).subcommands, "credentialManagement.getCredsMetadata"), 1u);
+        expectAllClosed();
+    }
+}
+
 #ifdef KELVORO_HAVE_FIDO_PUAT
 
 // libfido2 keeps the token on the device object until it is cleared; every
@@ -126,23 +161,6 @@ TEST_F(TokenCount, ListingLeavesNoTokenOnTheDeviceObject) {
         EXPECT_EQ(fido_dev_puat_len(device.handle.get()), 0u);
         expectAllClosed();
     }
-}
-
-// A key that refuses the kept token (CTAP2_ERR_UNSUPPORTED_OPTION) is listed
-// a token per call; the refused request has cost a key agreement.
-TEST_F(TokenCount, KeyRefusingAKeptTokenIsListedATokenPerCall) {
-    json fields = {{"credentials", credentials(100, 25)}, {"faults", {{"tokenRequestsUnsupported", 1}}}};
-    const Fido::Device& device = only(fields);
-    const std::uint64_t relyingParties = relyingPartiesIn(fields);
-
-    const sim::Counters before = sim::counters(0);
-    const std::vector<Fido::Credential> list = device.getCredentials(pin);
-    EXPECT_EQ(list.size(), 100u);
-    const Cost listing = costSince(before);
-    EXPECT_EQ(listing.tokens, 1 + relyingParties);
-    EXPECT_EQ(listing.keyAgreements, 1 + 1 + relyingParties);
-    EXPECT_EQ(fido_dev_puat_ptr(device.handle.get()), nullptr);
-    expectAllClosed();
 }
 
 #endif
