@@ -37,6 +37,11 @@ KeyRecord keyRecord(const Fido::SurveyedKey& key) {
         record.serialNumber = key.device->serialNumber;
         status = key.state.status;
         record.pinRetries = key.state.pinRetries;
+        const Fido::Device& device = *key.device;
+        if (device.minPinLength != 0) record.minPinLength = device.minPinLength;
+        record.pinChangeRequired = device.pinChangeRequired;
+        if (device.credentialSlotsLeft >= 0)
+            record.remainingCredentials = static_cast<std::uint64_t>(device.credentialSlotsLeft);
         if (status == UnknownError) {
             record.reason = "it did not answer while its state was read (" + key.state.failure + ")";
             record.remedy = plugInAgain;

@@ -25,6 +25,13 @@ std::optional<PinRefusal> refusalOf(const Fido::Device& device, const std::funct
         return PinRefusal{"pin-blocked", kPinBlockedText, {}};
     } catch (const Fido::AuthBlockedException&) {
         return PinRefusal{"auth-blocked", kAuthBlockedText, {}};
+    } catch (const Fido::PinPolicyViolationException&) {
+        // Where a PIN was right, the one policy a key holds against it is a
+        // demanded change (forcePINChange).
+        return PinRefusal{"pin-change-required",
+                          "The key demands a new PIN: change it with kelvoro-credman --change-pin --key=" +
+                              std::to_string(device.serialNumber) + ".",
+                          {}};
     } catch (const Fido::PinNotSetException&) {
         return PinRefusal{"pin-not-set", "PIN not set", {}};
     } catch (const Fido::Exception& e) {

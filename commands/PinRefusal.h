@@ -9,7 +9,7 @@
 
 struct PinRefusal {
     // "wrong-pin", "pin-blocked", "auth-blocked", "pin-not-set",
-    // "pin-policy", "unknown-error"
+    // "pin-change-required", "unknown-error"
     std::string word;
     // The dialogue's text: "Incorrect PIN! 7 attempts left.", "The PIN is
     // blocked.", ...; for another failure, "Unknown error."

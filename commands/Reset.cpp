@@ -61,7 +61,7 @@ int resetKey(const ProgramRequest& request, std::istream& in, std::ostream& out,
     readLine(in, typed, confirmationRoom);
     err << '\n';
     if (trimmed(typed) != serialText)
-        return notReset("The serial number was not typed." + std::string(nothingDeleted), err);
+        return notReset("What was typed is not the key's serial number." + std::string(nothingDeleted), err);
 
     Fido::ReplugWatch watch(serial);
     err << "Unplug the key now.\n" << std::flush;

@@ -33,6 +33,7 @@ public:
     std::uint32_t pinRetries() const { return retries; }
     std::uint32_t consecutiveWrongPins() const { return wrongInARow; }
     bool pinSet() const { return pinHash.has_value(); }
+    const std::optional<Bytes>& storedPinHash() const { return pinHash; }
     bool pinChangeForced() const { return forcePinChange; }
 
     // The time since the key was powered up, in milliseconds; a reset is

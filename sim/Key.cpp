@@ -140,6 +140,7 @@ std::vector<StoredCredential> Key::credentials() const { return authenticator->c
 std::uint32_t Key::pinRetries() const { return authenticator->pinRetries(); }
 std::uint32_t Key::consecutiveWrongPins() const { return authenticator->consecutiveWrongPins(); }
 bool Key::pinSet() const { return authenticator->pinSet(); }
+std::optional<Bytes> Key::pinHash() const { return authenticator->storedPinHash(); }
 bool Key::pinChangeForced() const { return authenticator->pinChangeForced(); }
 
 void Key::receive(const std::uint8_t* report, Opener from) {

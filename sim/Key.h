@@ -174,6 +174,7 @@ public:
     std::uint32_t pinRetries() const;
     std::uint32_t consecutiveWrongPins() const;
     bool pinSet() const;
+    std::optional<Bytes> pinHash() const;  // LEFT(SHA-256(PIN), 16), as the key holds it now
     bool pinChangeForced() const;
     const Counters& counters() const { return stats; }
 

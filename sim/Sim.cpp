@@ -14,6 +14,7 @@
 
 #include "sim/Glue.h"
 #include "sim/Scenario.h"
+#include "ui/OutsideText.h"
 
 namespace sim {
 
@@ -99,6 +100,7 @@ KeyState keyState(std::size_t index) {
     KeyState state;
     state.plugged = key.present();
     state.pinSet = key.pinSet();
+    state.pinHash = key.pinHash();
     state.pinChangeForced = key.pinChangeForced();
     state.pinRetries = key.pinRetries();
     state.consecutiveWrongPins = key.consecutiveWrongPins();
@@ -110,6 +112,42 @@ const Counters& counters(std::size_t key) { return keyAt(key).counters(); }
 
 std::uint64_t virtualTimeMs() { return registry().clockNs / 1000000ull; }
 void advanceVirtualTime(std::uint64_t ms) { registry().clockNs += ms * 1000000ull; }
+
+namespace {
+
+nlohmann::json scenarioName(const std::string& text) {
+    if (isValidUtf8(text)) return text;
+    return {{"hex", hexText(Bytes(text.begin(), text.end()))}};
+}
+
+}  // namespace
+
+std::string savedScenario(const std::string& json) {
+    nlohmann::json scenario = nlohmann::json::parse(json);
+    nlohmann::json& keys = scenario["keys"];
+    for (std::size_t i = 0; i < keys.size() && i < keyCount(); ++i) {
+        nlohmann::json& key = keys[i];
+        const KeyState state = keyState(i);
+        key.erase("pin");
+        key.erase("user");
+        key["pinHash"] = state.pinHash ? nlohmann::json(hexText(*state.pinHash)) : nlohmann::json(nullptr);
+        key["pinRetries"] = state.pinRetries;
+        key["forcePinChange"] = state.pinChangeForced;
+        key["plugged"] = state.plugged;
+        nlohmann::json credentials = nlohmann::json::array();
+        for (const StoredCredential& c : state.credentials) {
+            nlohmann::json credential = {{"rpId", scenarioName(c.rpId)}, {"credentialId", hexText(c.credentialId)}};
+            if (c.rpName) credential["rpName"] = scenarioName(*c.rpName);
+            if (c.userId) credential["userId"] = hexText(*c.userId);
+            if (c.userName) credential["userName"] = scenarioName(*c.userName);
+            if (c.displayName) credential["displayName"] = scenarioName(*c.displayName);
+            if (c.credProtect) credential["credProtect"] = *c.credProtect;
+            credentials.push_back(std::move(credential));
+        }
+        key["credentials"] = std::move(credentials);
+    }
+    return scenario.dump(2) + "\n";
+}
 
 std::optional<std::string> statsPath() { return registry().stats; }
 

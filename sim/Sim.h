@@ -41,6 +41,7 @@ void plug(std::size_t key);
 struct KeyState {
     bool plugged = false;  // false also once unplugAfterOpens or unplugAfterReports has struck
     bool pinSet = false;
+    std::optional<Bytes> pinHash;  // as the key holds it; none: no PIN
     bool pinChangeForced = false;  // forcePinChange, until the PIN is changed
     std::uint32_t pinRetries = 0;
     std::uint32_t consecutiveWrongPins = 0;
@@ -55,6 +56,12 @@ const Counters& counters(std::size_t key);
 
 std::uint64_t virtualTimeMs();
 void advanceVirtualTime(std::uint64_t ms);
+
+// The scenario's text (`json`, the scenario loaded) with each key's state as
+// it is now: its PIN (as "pinHash"), retries, demanded PIN change, presence
+// and credentials. The user's plan, played out, is left out. Loaded, it plugs
+// in the keys as they were left, so that a test can go on in a second run.
+std::string savedScenario(const std::string& json);
 
 // The scenario's "stats" file: relative names are taken from the scenario
 // file's folder (the working folder for loadScenario). None when not named.

@@ -3,6 +3,10 @@
 // own options. Its output is the program's; it writes the scenario's stats
 // file, if one is named, when the program ends.
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <cstring>
 #include <exception>
 
@@ -19,7 +23,9 @@ constexpr const char* usage =
     "KelvoroMFA keys that SCENARIO.json plugs in (its format: sim/Scenario.h in the\n"
     "source tree). No real key is looked at. The program's standard error and exit\n"
     "status are its own; a scenario that cannot be read, or a stats file that\n"
-    "cannot be written, ends it with status 2.\n"
+    "cannot be written, ends it with status 2. With KELVORO_SIM_SAVE=FILE in the\n"
+    "environment, the scenario with the keys as the program left them is\n"
+    "written to FILE at the end.\n"
     "\n"
     "  -h, --help  show this help and exit\n";
 
@@ -44,11 +50,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", e.what());
         return 2;
     }
+    const std::string scenarioPath = argv[1];
     // The program's command line: its name, then what follows the scenario.
     argv[1] = argv[0];
     const int result = programMain(argc - 1, argv + 1);
     try {
         sim::writeStats();
+        // The keys as the program left them, for a test's next run.
+        if (const char* save = std::getenv("KELVORO_SIM_SAVE")) {
+            std::ifstream in(scenarioPath);
+            std::ostringstream text;
+            text << in.rdbuf();
+            std::ofstream(save) << sim::savedScenario(text.str());
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 2;
