@@ -1,8 +1,9 @@
-// What a listing and a deletion cost the key in key agreements and PIN
-// tokens, on a key with 25 relying parties. Where libfido2 can keep a token
-// (fido_dev_get_puat) the listing takes one for everything; otherwise one for
-// the relying parties and one for each relying party. A deletion takes a
-// token of its own from the PIN typed to confirm it.
+// What a listing, the whole inventory and a deletion cost the key in key
+// agreements and PIN tokens, on a key with 25 relying parties. Where libfido2
+// can keep a token (fido_dev_get_puat) the listing and the inventory take one
+// for everything; otherwise one for the metadata, one for the relying parties
+// and one for each relying party. A deletion takes a token of its own from the
+// PIN typed to confirm it.
 #include <fido.h>
 
 #include <cstdint>

@@ -3,6 +3,7 @@
 #include <fido.h>
 #include <fido/credman.h>
 #include <gtest/gtest.h>
+#include <openssl/sha.h>
 
 #include <map>
 #include <memory>
@@ -292,6 +293,88 @@ TEST_F(FidoKey, UnplugAfterOpensRemovesTheKeyFromLaterOpensAndEnumeration) {
     EXPECT_FALSE(open());
     EXPECT_FALSE(sim::keyState(0).plugged);
     EXPECT_EQ(sim::counters(0).opens.at(sim::Opener::Fido), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<unsigned char> sha256Of(const std::string& text) {
+    std::vector<unsigned char> digest(SHA256_DIGEST_LENGTH);
+    SHA256(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest.data());
+    return digest;
+}
+
+// A key that shortens RP IDs over 32 bytes returns "…" and the ID's tail, 32
+// bytes in all, with the full ID's hash (or, with the fault, the shortened
+// ID's); its credentials are found by the full ID's hash alone. The RP name
+// and the credProtect level come back as stored.
+TEST_F(FidoKey, ShortenedRpIdIsReturnedWithTheFullIdsHash) {
+    const std::string full = "very-long-relying-party-identifier.example.net";
+    const std::string shortened = "\xE2\x80\xA6-party-identifier.example.net";
+    const std::string credential =
+        R"({ "rpId": ")" + full + R"(", "rpName": "Long Party", "credentialId": "B2B2", "credProtect": 2 })";
+    const struct {
+        const char* what;
+        const char* fields;
+        std::string hashOf;
+    } cases[] = {
+        {"true hash", R"("shortensRpIds": true)", full},
+        {"hash of the shortened ID", R"("shortensRpIds": true, "faults": { "hashesShortenedRpIds": true })", shortened},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim::loadScenario(scenario(c.fields, credential));
+        Dev dev = open();
+        ASSERT_TRUE(dev);
+        fido_credman_rp_t* rp = fido_credman_rp_new();
+        ASSERT_EQ(fido_credman_get_dev_rp(dev.get(), rp, "1234"), FIDO_OK);
+        ASSERT_EQ(fido_credman_rp_count(rp), 1u);
+        EXPECT_EQ(std::string(fido_credman_rp_id(rp, 0)), shortened);
+        EXPECT_EQ(shortened.size(), 32u);
+        EXPECT_EQ(std::string(fido_credman_rp_name(rp, 0)), "Long Party");
+        const unsigned char* hash = fido_credman_rp_id_hash_ptr(rp, 0);
+        EXPECT_EQ(std::vector<unsigned char>(hash, hash + fido_credman_rp_id_hash_len(rp, 0)), sha256Of(c.hashOf));
+        fido_credman_rp_free(&rp);
+
+        fido_credman_rk_t* rk = fido_credman_rk_new();
+        EXPECT_EQ(fido_credman_get_dev_rk(dev.get(), shortened.c_str(), rk, "1234"), FIDO_ERR_NO_CREDENTIALS);
+        ASSERT_EQ(fido_credman_get_dev_rk(dev.get(), full.c_str(), rk, "1234"), FIDO_OK);
+        ASSERT_EQ(fido_credman_rk_count(rk), 1u);
+        EXPECT_EQ(fido_cred_prot(fido_credman_rk(rk, 0)), FIDO_CRED_PROT_UV_OPTIONAL_WITH_ID);
+        fido_credman_rk_free(&rk);
+    }
+}
+
+// An ID of 32 bytes or less is kept whole, and a key that does not shorten
+// keeps every ID whole.
+TEST_F(FidoKey, ShortIdsAndKeysThatDoNotShortenKeepIdsWhole) {
+    const std::string rp32 = "thirty-two-bytes-id.example.test";
+    const std::string longId = "very-long-relying-party-identifier.example.net";
+    const struct {
+        const char* fields;
+        std::string rpId;
+    } cases[] = {{R"("shortensRpIds": true)", rp32}, {R"("shortensRpIds": false)", longId}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rpId);
+        sim::loadScenario(scenario(c.fields, R"({ "rpId": ")" + c.rpId + R"(", "credentialId": "B2B2" })"));
+        std::vector<Rk> rks;
+        ASSERT_EQ(list("1234", rks), FIDO_OK);
+        ASSERT_EQ(rks.size(), 1u);
+        EXPECT_EQ(rks[0].rpId, c.rpId);
+    }
+}
+
+// getCredsMetadata: the credentials held and the room left of 256.
+TEST_F(FidoKey, MetadataCountsHeldAndRemainingCredentials) {
+    sim::loadScenario(scenario("", std::string(kAlice) + "," + kCarol + "," + kBob));
+    Dev dev = open();
+    ASSERT_TRUE(dev);
+    fido_credman_metadata_t* metadata = fido_credman_metadata_new();
+    ASSERT_EQ(fido_credman_get_dev_metadata(dev.get(), metadata, "1234"), FIDO_OK);
+    EXPECT_EQ(fido_credman_rk_existing(metadata), 3u);
+    EXPECT_EQ(fido_credman_rk_remaining(metadata), 253u);
+    fido_credman_metadata_free(&metadata);
 }
 
 }  // namespace
