@@ -74,7 +74,7 @@ OneKey chooseOneKey(const Fido::Survey& survey, const std::optional<std::string>
         err << "kelvoro-credman: no KelvoroMFA key is plugged in\n" << std::flush;
     } else {
         err << "kelvoro-credman: " << found << " KelvoroMFA keys are plugged in (" << keyNames(survey)
-            << "); choose one with --key=SERIAL\n"
+            << "); choose one with --key=SERIAL or --key=NODE\n"
             << std::flush;
     }
     return chosen;

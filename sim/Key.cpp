@@ -124,7 +124,7 @@ void Key::unplug() {
     for (auto& h : handles) h.live = false;
 }
 
-void Key::plug() {
+void Key::plug(std::uint64_t poweredForMs) {
     if (plugged) return;
     plugged = true;
     opensSincePlug = 0;
@@ -132,7 +132,7 @@ void Key::plug() {
     channels.clear();
     nextChannel = 1;
     assembling = false;
-    poweredAtMs = now();
+    poweredAtMs = now() - poweredForMs;
     authenticator->powerCycle();
 }
 

@@ -70,6 +70,9 @@ struct Touch {
 struct UserPlan {
     std::optional<std::uint64_t> unplugAfterListings;
     std::optional<std::uint64_t> plugAfterListings;
+    // How long the key plugged in again has been powered when the program can
+    // first see it: the host was slow to enumerate it.
+    std::uint64_t poweredBeforeSeenMs = 0;
 };
 
 struct KeyConfig {
@@ -157,7 +160,7 @@ public:
     // credentials and PIN retries kept).
     bool present() const { return plugged; }
     void unplug();
-    void plug();
+    void plug(std::uint64_t poweredForMs = 0);  // powered this long already
 
     // How replyDelayMs is spent; the default sleeps for real.
     void setDelay(Delay delay) { this->delay = std::move(delay); }

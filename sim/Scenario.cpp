@@ -171,12 +171,14 @@ Touch touch(const Json& t, const std::string& where) {
 }
 
 UserPlan userPlan(const Json& u, const std::string& where) {
-    onlyFields(u, where, {"unplugAfterListings", "plugAfterListings"});
+    onlyFields(u, where, {"unplugAfterListings", "plugAfterListings", "poweredBeforeSeenMs"});
     UserPlan out;
     if (u.contains("unplugAfterListings") && !u["unplugAfterListings"].is_null())
         out.unplugAfterListings = number(u["unplugAfterListings"], where + ".unplugAfterListings", UINT64_MAX);
     if (u.contains("plugAfterListings") && !u["plugAfterListings"].is_null())
         out.plugAfterListings = number(u["plugAfterListings"], where + ".plugAfterListings", UINT64_MAX);
+    if (u.contains("poweredBeforeSeenMs"))
+        out.poweredBeforeSeenMs = number(u["poweredBeforeSeenMs"], where + ".poweredBeforeSeenMs", UINT32_MAX);
     return out;
 }
 

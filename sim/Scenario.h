@@ -57,7 +57,8 @@
 // The user's hands: "plugged": false starts the key unplugged; "user" pulls it
 // out once "unplugAfterListings" of the program's listings of the FIDO devices
 // (fido_dev_info_manifest) have seen it, and plugs it in, a power cycle, once
-// "plugAfterListings" listings have been made. A re-plug of the same key
+// "plugAfterListings" listings have been made; "poweredBeforeSeenMs" is how
+// long it has been powered by then (a host slow to enumerate it). A re-plug of the same key
 // is both; a different key coming in its place is a second key, unplugged at
 // first, with only "plugAfterListings"; a key that never comes back has only
 // "unplugAfterListings".

@@ -213,7 +213,7 @@ void beforeListing() {
         const UserPlan& plan = key->config().user;
         // Each step is taken in the listing after its count, once.
         if (plan.unplugAfterListings && listing == *plan.unplugAfterListings + 1) key->unplug();
-        if (plan.plugAfterListings && listing == *plan.plugAfterListings + 1) key->plug();
+        if (plan.plugAfterListings && listing == *plan.plugAfterListings + 1) key->plug(plan.poweredBeforeSeenMs);
     }
 }
 
