@@ -6,7 +6,17 @@ import json
 import re
 
 FIELDS = ["node", "vendorId", "productId", "product", "firmwareVersion", "serialNumber", "status",
-          "statusText", "pinRetries", "reason", "remedy"]
+          "statusText", "pinRetries", "reason", "remedy", "minPinLength", "forcePinChange",
+          "remainingDiscoverableCredentials"]
+
+# The first characters that make a spreadsheet run a cell as a formula (OWASP): such a field starts
+# with "'" in the CSV.
+FORMULA_STARTS = ("=", "+", "-", "@", "\t", "\r")
+
+
+def csv_field(shown: str, raw: str) -> str:
+    """A CSV field as it must read: the escaped text, with "'" before what a spreadsheet would run."""
+    return "'" + shown if raw.startswith(FORMULA_STARTS) or shown.startswith(FORMULA_STARTS) else shown
 
 
 def documented_schema(man_page):
@@ -29,6 +39,8 @@ def escaped(data: bytes) -> str:
             out.append(f"\\x{code:02X}")
         elif 0x80 <= code <= 0x9F:
             out.append(f"\\xC2\\x{code:02X}")
+        elif 0x202A <= code <= 0x202E or 0x2066 <= code <= 0x2069:
+            out.append("".join(f"\\x{b:02X}" for b in ch.encode("utf-8")))
         elif 0xDC80 <= code <= 0xDCFF:
             out.append(f"\\x{code - 0xDC00:02X}")
         else:
@@ -55,6 +67,8 @@ def format_problems(text: bytes, document: bytes, table: bytes, schema) -> list:
     import jsonschema
 
     problems = []
+    if re.fullmatch(rb"[\x20-\x7e\n]*", document) is None:
+        problems.append("the JSON holds a byte outside printable ASCII")
     try:
         doc = json.loads(document.decode("utf-8", "strict"))
         jsonschema.validate(doc, schema)
@@ -80,11 +94,14 @@ def format_problems(text: bytes, document: bytes, table: bytes, schema) -> list:
             for field in FIELDS:
                 value = key[field]
                 if field == "product":
-                    want.append(escaped(product_bytes(key)))
+                    raw = product_bytes(key).decode("utf-8", "surrogateescape")
+                    want.append(csv_field(escaped(product_bytes(key)), raw))
                 elif value is None:
                     want.append("")
+                elif isinstance(value, bool):
+                    want.append("true" if value else "false")
                 elif isinstance(value, str):
-                    want.append(escaped(value.encode("utf-8")))
+                    want.append(csv_field(escaped(value.encode("utf-8")), value))
                 else:
                     want.append(str(value))
             if row != want:
@@ -92,8 +109,8 @@ def format_problems(text: bytes, document: bytes, table: bytes, schema) -> list:
     lines = text.split(b"\n")
     if lines[-1] != b"" or (keys and len(lines) != len(keys) + 2) or (not keys and lines[0] != b"KelvoroMFA list is empty."):
         problems.append(f"the text has {len(lines) - 1} lines for {len(keys)} keys")
-    if re.search(rb"[\x00-\x09\x0b-\x1f\x7f]|\xc2[\x80-\x9f]", text):
-        problems.append("the text holds a control byte")
+    if re.search(rb"[\x00-\x09\x0b-\x1f\x7f]|\xc2[\x80-\x9f]|\xe2\x80[\xaa-\xae]|\xe2\x81[\xa6-\xa9]", text):
+        problems.append("the text holds a control byte or a bidirectional control")
     try:
         text.decode("utf-8", "strict")
     except UnicodeDecodeError:
