@@ -8,7 +8,8 @@ Exception::Exception(const std::string& operation, const std::string& error) : m
 
 HidException::HidException(const std::string& error) : Exception("hidapi error: " + error) {}
 
-HidException::HidException(std::uint16_t statusWord) : Exception("hidapi error: " + std::to_string(statusWord)) {}
+StatusWordException::StatusWordException(std::uint16_t statusWord)
+    : Exception("hidapi error: " + std::to_string(statusWord)), word(statusWord) {}
 
 void throwError(const std::string& operation, int code) {
     const std::string name = fido_strerr(code);

@@ -52,6 +52,10 @@ std::vector<Plugged> plugged();
 
 bool isSimPath(const char* path);
 
+// Whether libfido2's list of the FIDO devices fails now: the scenario says
+// so, or a plugged key has the deviceListFails fault.
+bool deviceListFails();
+
 // The virtual clock in nanoseconds.
 std::uint64_t virtualTimeNs();
 

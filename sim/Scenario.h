@@ -14,6 +14,7 @@
 //                           "keepAlives": 2, "replyDelayMs": 0, "nodeDenied": true,
 //                           "heldByAnotherProgram": true, "tokenRequestsUnsupported": 1 },
 //               "costs": { "keyAgreementMs": 60, "pinTokenMs": 120 } } ],
+//   "faults": { "deviceListFails": true },
 //   "stats": "counters.json", "tokens": "tokens.txt" }
 //
 // Every field of a key may be left out: the defaults are those of KeyConfig
@@ -21,7 +22,12 @@
 // empty serial). "pin": null and "firmwareVersion": null mean none. Instead of
 // "pin", "pinHash" gives LEFT(SHA-256(PIN), 16) in hex, all that the key keeps
 // of its PIN, so that the scenario's text need not hold the PIN.
-// "pinUvAuthToken": false makes a CTAP 2.0 key (see KeyConfig). "costs" gives
+// "pinUvAuthToken": false makes a CTAP 2.0 key (see KeyConfig). A key's
+// faults are those of sim::Faults. "deviceListFails" makes libfido2's list of
+// the FIDO devices fail (FIDO_ERR_INTERNAL): at the top level for the whole
+// run, on a key for as long as that key is plugged in. A key with
+// "heldByAnotherProgram" costs every libfido2 open of it the 21 s libfido2
+// spends trying the lock, slept and on the virtual clock, as "costs" are. "costs" gives
 // the key's own work a duration; "tokens" names a file to which every PIN
 // token handed out is appended in hex (relative names as for "stats"). Byte
 // strings are hex; IDs are "0x" hex strings or numbers. A field name that is
@@ -47,6 +53,7 @@ std::string hexText(const Bytes& bytes);
 
 struct Scenario {
     std::vector<KeyConfig> keys;
+    bool deviceListFails = false;       // "faults": {"deviceListFails": true} at the top level
     std::optional<std::string> stats;   // as written in the file
     std::optional<std::string> tokens;  // as written in the file
 };
