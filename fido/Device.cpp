@@ -34,8 +34,10 @@ std::uint64_t readSerialNumber(HidChannel& channel) {
     std::uint16_t statusWord = 0;
     const std::int32_t r = channel.transact(serialApdu, sizeof serialApdu, response, &statusWord);
     if (r == hid::kErrOther) throw Fido::HidException("Transmit error");
-    // Any other failure leaves the status word at 0.
-    if (statusWord != statusOk) throw Fido::HidException(statusWord);
+    // A time-out, a broken sequence or a CTAPHID error frame: no status word
+    // came back, so the key did not refuse anything.
+    if (r < 0) throw Fido::HidException("no answer to the serial-number request (" + std::to_string(r) + ")");
+    if (statusWord != statusOk) throw Fido::StatusWordException(statusWord);
     return bigEndian(response);
 }
 

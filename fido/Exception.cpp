@@ -8,7 +8,8 @@ Exception::Exception(const std::string& operation, const std::string& error) : m
 
 HidException::HidException(const std::string& error) : Exception("hidapi error: " + error) {}
 
-HidException::HidException(std::uint16_t statusWord) : Exception("hidapi error: " + std::to_string(statusWord)) {}
+StatusWordException::StatusWordException(std::uint16_t statusWord)
+    : Exception("hidapi error: " + std::to_string(statusWord)), word(statusWord) {}
 
 namespace {
 std::string ruleText(const PinRuleBreak& broken) {

@@ -20,11 +20,24 @@ private:
     std::string message;
 };
 
-// A failure of the vendor HID channel or a status word other than 0x9000.
+// A failure of the vendor HID channel itself: the request did not go out or
+// no whole answer came back.
 class HidException : public Exception {
 public:
     explicit HidException(const std::string& error);
-    explicit HidException(std::uint16_t statusWord);
+};
+
+// The key answered a request of the vendor channel, with an ISO 7816 status
+// word other than 0x9000: it refused, and asking again will not change that.
+// The message is "hidapi error: " and the word in decimal ("hidapi error:
+// 27266" for 6A82), as the channel's failures read.
+class StatusWordException : public Exception {
+public:
+    explicit StatusWordException(std::uint16_t statusWord);
+    std::uint16_t statusWord() const noexcept { return word; }
+
+private:
+    std::uint16_t word;
 };
 
 // The libfido2 outcomes that the dialogue answers in its own way.

@@ -16,7 +16,8 @@ public:
     FidoProvider(const FidoProvider&) = delete;
     FidoProvider& operator=(const FidoProvider&) = delete;
 
-    // The supported keys plugged in now, in the order libfido2 reports them.
+    // The supported keys plugged in now, in the order libfido2 reports them,
+    // among the first 15 FIDO devices of any vendor that it reports.
     // A key of the supported vendor that is plugged in but cannot be opened
     // is left out of the list and appended to `unopened`, as it is found: a
     // caller still has the ones found before a failure that ends the

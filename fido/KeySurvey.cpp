@@ -12,24 +12,27 @@ namespace Fido {
 
 Survey surveyKeys() {
     Survey survey;
-    walkKeys(
+    survey.deviceListFull = walkKeys(
         [&survey](const fido_dev_info_t* entry) {
             SurveyedKey key;
             key.path = orEmpty(fido_dev_info_path(entry));
             key.vendorId = static_cast<std::uint16_t>(fido_dev_info_vendor(entry));
             key.productId = static_cast<std::uint16_t>(fido_dev_info_product(entry));
             key.product = orEmpty(fido_dev_info_product_string(entry));
-            // A key that does not answer ends the dialogue's listing; here it
+            // A key that cannot be read ends the dialogue's listing; here it
             // is listed with what went wrong, and the walk goes on.
             try {
                 key.device.emplace(entry);
                 key.state = key.device->readState();
+            } catch (const StatusWordException& e) {
+                key.failure = e.what();
+                key.refusedStatusWord = e.statusWord();
             } catch (const Exception& e) {
                 key.failure = e.what();
             }
             survey.keys.push_back(std::move(key));
         },
-        survey.unopened);
+        survey.unopened, everyDeviceRoom);
     return survey;
 }
 

@@ -26,14 +26,23 @@ struct SurveyedKey {
     std::optional<Device> device;
     DeviceState state;
     std::string failure;
+    // When building it failed because the key refused the serial-number
+    // request: the ISO 7816 status word it answered (0x6A82), which no
+    // replugging changes. None for every other failure.
+    std::optional<std::uint16_t> refusedStatusWord;
 };
 
 struct Survey {
     std::vector<SurveyedKey> keys;      // in the order of the dialogue's list
     std::vector<UnopenedKey> unopened;  // in the order the dialogue names them
+    // libfido2 filled the largest list of FIDO devices the survey asks for
+    // (Fido::everyDeviceRoom): keys beyond it, if any, were not seen.
+    bool deviceListFull = false;
 };
 
-// Throws Fido::Exception only when libfido2 cannot list the devices at all.
+// Every FIDO device libfido2 reports is looked at, however many there are,
+// not only the dialogue's first 15. Throws Fido::Exception only when libfido2
+// cannot list the devices at all.
 Survey surveyKeys();
 
 }  // namespace Fido

@@ -3,6 +3,7 @@
 // platform: platform/linux (built and tested) and platform/windows.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,11 +62,13 @@ enum class NodeLock { Free, Held, Unknown };
 NodeLock nodeLock(const char* path);
 
 // A FIDO HID device as the system describes it (on Linux, sysfs), known
-// without opening it: its node, its USB vendor ID, its product name (the USB
-// product string, or else the HID device's name; may be empty).
+// without opening it: its node, its USB vendor and product IDs (the product
+// ID where the description gives one), its product name (the USB product
+// string, or else the HID device's name; may be empty).
 struct FidoNode {
     std::string path;
     std::uint16_t vendorId = 0;
+    std::optional<std::uint16_t> productId;
     std::string product;
 };
 // Every HID device that libfido2 takes for a FIDO device, by the usage page

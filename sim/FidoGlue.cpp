@@ -3,7 +3,9 @@
 // functions below here:
 //  - fido_dev_info_manifest lists the plugged simulated keys, each entry set
 //    with fido_dev_info_set and report-level I/O functions, but for those
-//    whose node refuses the user (the nodeDenied fault), as libfido2 does;
+//    whose node refuses the user (the nodeDenied fault), as libfido2 does,
+//    and as many as there is room for; it fails with the deviceListFails
+//    fault;
 //  - fido_dev_new_with_info and fido_dev_open give a device on a simulated
 //    path the I/O functions with fido_dev_set_io_functions. (Functions taken
 //    from the entry alone would make libfido2 treat the handle as its own
@@ -57,6 +59,8 @@ int __wrap_fido_dev_info_manifest(fido_dev_info_t* devlist, size_t ilen, size_t*
     if (olen == nullptr) return FIDO_ERR_INVALID_ARGUMENT;
     *olen = 0;
     if (devlist == nullptr) return ilen == 0 ? FIDO_OK : FIDO_ERR_INVALID_ARGUMENT;
+    // libfido2 answers so when it cannot read the system's list of devices.
+    if (sim::glue::deviceListFails()) return FIDO_ERR_INTERNAL;
     sim::glue::beforeListing();
     for (const auto& entry : sim::glue::plugged()) {
         if (*olen >= ilen) break;

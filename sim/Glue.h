@@ -55,6 +55,9 @@ bool isSimPath(const char* path);
 // Called as each listing of the FIDO devices begins: the keys' user plans
 // (KeyConfig::user) pull keys out and plug them in.
 void beforeListing();
+// Whether libfido2's list of the FIDO devices fails now: the scenario says
+// so, or a plugged key has the deviceListFails fault.
+bool deviceListFails();
 
 // The virtual clock in nanoseconds.
 std::uint64_t virtualTimeNs();

@@ -27,7 +27,8 @@ NodeLock nodeLock(const char* path) {
 std::vector<FidoNode> fidoNodes() {
     std::vector<FidoNode> nodes;
     for (const auto& entry : sim::glue::plugged())
-        nodes.push_back({entry.path, entry.key->config().vendorId, entry.key->config().product});
+        nodes.push_back(
+            {entry.path, entry.key->config().vendorId, entry.key->config().productId, entry.key->config().product});
     return nodes;
 }
 

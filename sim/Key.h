@@ -40,13 +40,22 @@ struct Faults {
                                                     // read and write permission: every open fails
     bool heldByAnotherProgram = false;              // another program has the key open and locked, as libfido2
                                                     // locks each key it opens: the key is listed, but every
-                                                    // libfido2 open fails; hidapi, which takes no lock, opens it
+                                                    // libfido2 open fails, after the time libfido2 spends trying
+                                                    // the lock (kLockWaitMs); hidapi, which takes no lock, opens it
     bool hashesShortenedRpIds = false;              // with shortensRpIds, enumerateRPs returns the hash of the
                                                     // shortened ID, though the credentials stay found by the
                                                     // full ID's: asked for by it, they answer NO_CREDENTIALS
+    bool deviceListFails = false;                   // while it is plugged in, libfido2's list of the FIDO devices
+                                                    // fails (FIDO_ERR_INTERNAL), as when the system's device
+                                                    // database cannot be read
     // Pulled out once it has sent this many input reports: open handles fail from then on.
     std::optional<std::uint64_t> unplugAfterReports;
 };
+
+// How long libfido2 1.12 and later try to lock a key another program holds
+// before they give up: 21 tries, sleeping 100 ms more after each of the first
+// 20 (0.1 s + 0.2 s + ... + 2 s).
+constexpr std::uint32_t kLockWaitMs = 21000;
 
 // What a real key's own work costs, spent as replyDelayMs is (sleeping for
 // real and moving the virtual clock), so that a benchmark sees it.
@@ -126,6 +135,7 @@ struct Counters {
     std::uint64_t keyAgreements = 0;  // key agreements handed out (getKeyAgreement)
     std::map<Opener, std::uint64_t> opens{{Opener::Fido, 0}, {Opener::Hidapi, 0}};    // successful opens
     std::map<Opener, std::uint32_t> openNow{{Opener::Fido, 0}, {Opener::Hidapi, 0}};  // handles open at this moment
+    std::uint64_t heldOpens = 0;  // libfido2 opens that waited for another program's lock and failed
 };
 
 class Authenticator;
@@ -164,6 +174,13 @@ public:
 
     // How replyDelayMs is spent; the default sleeps for real.
     void setDelay(Delay delay) { this->delay = std::move(delay); }
+    // A libfido2 open that waits for another program's lock, as long as
+    // libfido2 waits, spent as replyDelayMs is spent.
+    // Counted in heldOpens.
+    void spendLockWait() {
+        ++stats.heldOpens;
+        if (delay) delay(kLockWaitMs);
+    }
 
     // The key's clock, in milliseconds, and how time the key spends waiting
     // for the user passes (without sleeping). Setting the clock counts the

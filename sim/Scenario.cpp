@@ -109,7 +109,8 @@ StoredCredential credential(const Json& c, const std::string& where) {
 Faults faults(const Json& f, const std::string& where) {
     onlyFields(f, where,
                {"serialStatusWord", "ignoreVendorInit", "unplugAfterOpens", "unplugAfterReports", "userActionTimeout",
-                "keepAlives", "replyDelayMs", "nodeDenied", "heldByAnotherProgram", "hashesShortenedRpIds"});
+                "keepAlives", "replyDelayMs", "nodeDenied", "heldByAnotherProgram", "hashesShortenedRpIds",
+                "deviceListFails"});
     Faults out;
     if (f.contains("serialStatusWord") && !f["serialStatusWord"].is_null()) {
         const Json& sw = f["serialStatusWord"];
@@ -137,6 +138,7 @@ Faults faults(const Json& f, const std::string& where) {
         out.heldByAnotherProgram = flag(f["heldByAnotherProgram"], where + ".heldByAnotherProgram");
     if (f.contains("hashesShortenedRpIds"))
         out.hashesShortenedRpIds = flag(f["hashesShortenedRpIds"], where + ".hashesShortenedRpIds");
+    if (f.contains("deviceListFails")) out.deviceListFails = flag(f["deviceListFails"], where + ".deviceListFails");
     return out;
 }
 
@@ -265,13 +267,18 @@ Scenario parseScenario(const std::string& json) {
     } catch (const Json::parse_error& e) {
         fail("JSON", e.what());
     }
-    onlyFields(root, "top level", {"keys", "stats", "tokens"});
+    onlyFields(root, "top level", {"keys", "faults", "stats", "tokens"});
     Scenario out;
     if (root.contains("keys")) {
         const Json& keys = root["keys"];
         if (!keys.is_array()) fail("keys", "expected an array");
         for (std::size_t i = 0; i < keys.size(); ++i)
             out.keys.push_back(key(keys[i], "keys[" + std::to_string(i) + "]"));
+    }
+    if (root.contains("faults") && !root["faults"].is_null()) {
+        const Json& f = root["faults"];
+        onlyFields(f, "faults", {"deviceListFails"});
+        if (f.contains("deviceListFails")) out.deviceListFails = flag(f["deviceListFails"], "faults.deviceListFails");
     }
     if (root.contains("stats") && !root["stats"].is_null()) out.stats = text(root["stats"], "stats");
     if (root.contains("tokens") && !root["tokens"].is_null()) out.tokens = text(root["tokens"], "tokens");

@@ -19,6 +19,7 @@
 //               "minPinLength": 6, "refusedPins": ["123456"], "forcePinChange": true,
 //               "uptimeMs": 12000, "touch": { "afterMs": 2000 }, "plugged": true,
 //               "user": { "unplugAfterListings": 1, "plugAfterListings": 2 } } ],
+//   "faults": { "deviceListFails": true },
 //   "stats": "counters.json", "tokens": "tokens.txt" }
 //
 // Every field of a key may be left out: the defaults are those of KeyConfig
@@ -26,7 +27,12 @@
 // empty serial). "pin": null and "firmwareVersion": null mean none. Instead of
 // "pin", "pinHash" gives LEFT(SHA-256(PIN), 16) in hex, all that the key keeps
 // of its PIN, so that the scenario's text need not hold the PIN.
-// "pinUvAuthToken": false makes a CTAP 2.0 key (see KeyConfig).
+// "pinUvAuthToken": false makes a CTAP 2.0 key (see KeyConfig). A key's
+// faults are those of sim::Faults. "deviceListFails" makes libfido2's list of
+// the FIDO devices fail (FIDO_ERR_INTERNAL): at the top level for the whole
+// run, on a key for as long as that key is plugged in. A key with
+// "heldByAnotherProgram" costs every libfido2 open of it the 21 s libfido2
+// spends trying the lock, slept and on the virtual clock, as "costs" are.
 // "shortensRpIds": true makes a key that keeps an RP ID longer than 32 bytes
 // shortened, "…" and its last bytes, 32 in all
 // ("…-party-identifier.example.net"), and returns it so from enumerateRPs
@@ -83,6 +89,7 @@ std::string hexText(const Bytes& bytes);
 
 struct Scenario {
     std::vector<KeyConfig> keys;
+    bool deviceListFails = false;       // "faults": {"deviceListFails": true} at the top level
     std::optional<std::string> stats;   // as written in the file
     std::optional<std::string> tokens;  // as written in the file
 };

@@ -27,6 +27,7 @@ constexpr std::uint64_t kClockStartNs = 1000ull * 1000000000ull;  // 1000 s
 
 struct Registry {
     std::vector<std::shared_ptr<Key>> keys;
+    bool deviceListFails = false;  // the scenario's own fault, whatever keys are plugged in
     std::optional<std::string> stats;
     std::uint64_t clockNs = kClockStartNs;
     std::uint64_t listings = 0;  // fido_dev_info_manifest calls served
@@ -43,6 +44,7 @@ void install(Scenario scenario, const std::string& folder) {
     Registry& r = registry();
     for (auto& key : r.keys) key->unplug();  // handles still open on old keys fail from now on
     r.keys.clear();
+    r.deviceListFails = scenario.deviceListFails;
     r.clockNs = kClockStartNs;
     r.listings = 0;
     const auto beside = [&folder](const std::string& name) {
@@ -184,6 +186,7 @@ void writeStats(const std::string& path) {
         entry["keyAgreements"] = c.keyAgreements;
         entry["opens"] = perOpener(c.opens);
         entry["openHandles"] = perOpener(c.openNow);
+        entry["heldOpens"] = c.heldOpens;
         entry["pinRetries"] = key.pinRetries();
         entry["credentials"] = key.credentials().size();
         keys.push_back(std::move(entry));
@@ -217,6 +220,13 @@ void beforeListing() {
     }
 }
 
+bool deviceListFails() {
+    const Registry& r = registry();
+    if (r.deviceListFails) return true;
+    return std::any_of(r.keys.begin(), r.keys.end(),
+                       [](const auto& key) { return key->present() && key->config().faults.deviceListFails; });
+}
+
 bool isSimPath(const char* path) { return path != nullptr && std::strncmp(path, "sim:", 4) == 0; }
 
 std::shared_ptr<Key> find(const std::string& path) {
@@ -240,7 +250,11 @@ std::vector<Plugged> plugged() {
 std::unique_ptr<Port> Port::open(const std::string& path, Opener opener) {
     auto key = find(path);
     if (!key || !key->present() || key->config().faults.nodeDenied) return nullptr;
-    if (opener == Opener::Fido && key->config().faults.heldByAnotherProgram) return nullptr;
+    if (opener == Opener::Fido && key->config().faults.heldByAnotherProgram) {
+        // libfido2 tries the other program's lock for a while, then gives up.
+        key->spendLockWait();
+        return nullptr;
+    }
     std::unique_ptr<Port> port(new Port());
     Port* raw = port.get();
     const int id = key->open(opener, [raw](const std::uint8_t* report) {

@@ -40,6 +40,16 @@ std::size_t sequenceLength(std::string_view text) {
     return length;
 }
 
+// Whether the sequence of `length` bytes at the start of text is one of the
+// bidirectional controls that open or close an embedding, override or
+// isolate: U+202A to U+202E and U+2066 to U+2069.
+bool isBidiControl(std::string_view text, std::size_t length) {
+    if (length != 3 || static_cast<unsigned char>(text[0]) != 0xE2) return false;
+    const auto second = static_cast<unsigned char>(text[1]);
+    const auto third = static_cast<unsigned char>(text[2]);
+    return (second == 0x80 && third >= 0xAA && third <= 0xAE) || (second == 0x81 && third >= 0xA6 && third <= 0xA9);
+}
+
 void appendEscaped(std::string& out, unsigned char byte) {
     out += "\\x";
     appendHexByte(out, byte);
@@ -59,10 +69,9 @@ std::string outsideText(std::string_view text) {
         if (length == 0 || escapedByte) {
             appendEscaped(out, lead);
             ++i;
-        } else if (c1Control) {
-            appendEscaped(out, lead);
-            appendEscaped(out, static_cast<unsigned char>(text[i + 1]));
-            i += 2;
+        } else if (c1Control || isBidiControl(text.substr(i), length)) {
+            for (std::size_t k = 0; k < length; ++k) appendEscaped(out, static_cast<unsigned char>(text[i + k]));
+            i += length;
         } else {
             out.append(text.substr(i, length));
             i += length;

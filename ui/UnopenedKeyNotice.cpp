@@ -15,7 +15,7 @@ UnopenedKeyNotice unopenedKeyNotice(const Fido::UnopenedKey& key) {
                 notice.remedy = "close that program (a browser, ssh-agent, another kelvoro-credman)";
             } else {
                 notice.reason = "it did not answer libfido2 (" + outsideText(key.libraryResult) + ")";
-                notice.remedy = "plug the key in again";
+                notice.remedy = plugInAgainRemedy;
             }
             break;
         case Result::Denied:
@@ -24,7 +24,7 @@ UnopenedKeyNotice unopenedKeyNotice(const Fido::UnopenedKey& key) {
             break;
         case Result::Failed:
             notice.reason = outsideText(key.access.reason);
-            notice.remedy = "plug the key in again";
+            notice.remedy = plugInAgainRemedy;
             break;
     }
     return notice;

@@ -8,6 +8,10 @@
 
 #include "fido/UnopenedKey.h"
 
+// What to do about a key that opened but did not answer, or whose node has
+// gone: the one remedy for both, here and in every listing of the keys.
+inline constexpr char plugInAgainRemedy[] = "plug the key in again";
+
 // The line's three parts. The node, the product name and the system's reason
 // in them are escaped as outside text (ui/OutsideText.h), ready to print.
 struct UnopenedKeyNotice {

@@ -18,12 +18,6 @@ namespace platform {
 
 namespace {
 
-NodeAccess failure(int error) {
-    const bool denied = error == EACCES || error == EPERM;
-    // The program sets no locale, so the text is the C locale's English one.
-    return {denied ? NodeAccess::Result::Denied : NodeAccess::Result::Failed, std::strerror(error)};
-}
-
 std::string readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -52,6 +46,12 @@ std::string withoutLineEnd(std::string text) {
 }  // namespace
 
 namespace hidraw {
+
+NodeAccess accessFailure(int error) {
+    const bool denied = error == EACCES || error == EPERM;
+    // The program sets no locale, so the text is the C locale's English one.
+    return {denied ? NodeAccess::Result::Denied : NodeAccess::Result::Failed, std::strerror(error)};
+}
 
 // libfido2's reading (HID 1.11, 6.2.2), which the kernel's parser shares in
 // part: every item is a short one, a prefix byte (tag, type, size) and 0, 1
@@ -84,9 +84,9 @@ std::optional<std::uint32_t> usagePage(std::string_view descriptor) {
 // once, for what it cannot see: a security module's refusal, or a node whose
 // device has gone. Nothing is written to the device.
 NodeAccess nodeAccess(const char* path) {
-    if (access(path, R_OK | W_OK) != 0) return failure(errno);
+    if (access(path, R_OK | W_OK) != 0) return hidraw::accessFailure(errno);
     const int fd = open(path, O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return failure(errno);
+    if (fd < 0) return hidraw::accessFailure(errno);
     close(fd);
     return {};
 }
@@ -122,7 +122,10 @@ std::vector<FidoNode> hidraw::fidoNodesIn(const std::filesystem::path& sysfs) {
         if (colon == std::string::npos) continue;
         FidoNode node;
         node.path = "/dev/" + entry.path().filename().string();
-        node.vendorId = static_cast<std::uint16_t>(std::strtoul(id.c_str() + colon + 1, nullptr, 16));
+        char* end = nullptr;
+        node.vendorId = static_cast<std::uint16_t>(std::strtoul(id.c_str() + colon + 1, &end, 16));
+        if (*end == ':' && end[1] != '\0')
+            node.productId = static_cast<std::uint16_t>(std::strtoul(end + 1, nullptr, 16));
         node.product = withoutLineEnd(readFile(hid.parent_path().parent_path() / "product"));
         if (node.product.empty()) node.product = ueventField(uevent, "HID_NAME");
         nodes.push_back(std::move(node));

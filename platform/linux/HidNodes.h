@@ -1,7 +1,7 @@
 #pragma once
 // The pieces of the Linux HID device checks (HidNodes.cpp) that read what the
-// system wrote, apart from where it is, so that they can be tried on files
-// made for the purpose.
+// system wrote or answered, apart from where it is, so that they can be tried
+// on files and answers made for the purpose.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -18,6 +18,11 @@ namespace platform::hidraw {
 // bytes of data, a long item (or any other item whose tag is 15), or an item
 // cut short by the end of the descriptor.
 std::optional<std::uint32_t> usagePage(std::string_view descriptor);
+
+// nodeAccess()'s answer when opening the node failed with `error` (errno):
+// Denied for a refusal, by the file's mode or by a security module or device
+// cgroup (EACCES, EPERM), Failed for any other reason; with the system's words.
+NodeAccess accessFailure(int error);
 
 // fidoNodes(), reading the sysfs mounted at `sysfs` ("/sys").
 std::vector<FidoNode> fidoNodesIn(const std::filesystem::path& sysfs);

@@ -86,18 +86,25 @@ TEST_F(Enumeration, KeyIgnoringVendorInitStillYieldsItsSerial) {
 // A failure while one supported key is built ends the whole enumeration, and
 // every key is closed again.
 TEST_F(Enumeration, FailureBuildingOneKeyAbortsAllAndClosesEveryKey) {
+    enum class Kind { Refused, Other };
     struct Case {
         const char* what;
         json faults;
         const char* message;
-        bool hid;  // a failure of the vendor channel
+        Kind kind;  // Refused: the key answered the serial-number request with a status word
     };
     const Case cases[] = {
-        {"status word 6A82", {{"serialStatusWord", "6A82"}}, "hidapi error: 27266", true},
+        {"status word 6A82", {{"serialStatusWord", "6A82"}}, "hidapi error: 27266", Kind::Refused},
         // The probe's open is the last one the key allows.
-        {"key gone before it is built", {{"unplugAfterOpens", 1}}, "fido_dev_open_with_info: FIDO_ERR_INTERNAL", false},
+        {"key gone before it is built",
+         {{"unplugAfterOpens", 1}},
+         "fido_dev_open_with_info: FIDO_ERR_INTERNAL",
+         Kind::Other},
         // The libfido2 open for building is the last one.
-        {"vendor channel cannot open", {{"unplugAfterOpens", 2}}, "hid::openDevice: unable to open hid device", false},
+        {"vendor channel cannot open",
+         {{"unplugAfterOpens", 2}},
+         "hid::openDevice: unable to open hid device",
+         Kind::Other},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -108,7 +115,11 @@ TEST_F(Enumeration, FailureBuildingOneKeyAbortsAllAndClosesEveryKey) {
         } catch (const Fido::Exception& e) {
             thrown = true;
             EXPECT_EQ(std::string(e.what()), c.message);
-            EXPECT_EQ(dynamic_cast<const Fido::HidException*>(&e) != nullptr, c.hid);
+            const auto* refused = dynamic_cast<const Fido::StatusWordException*>(&e);
+            EXPECT_EQ(refused != nullptr, c.kind == Kind::Refused);
+            if (refused != nullptr) {
+                EXPECT_EQ(refused->statusWord(), 0x6A82u);
+            }
         }
         EXPECT_TRUE(thrown);
         expectAllClosed();

@@ -60,10 +60,19 @@ TEST(ExceptionMapping, EachCodeGivesItsClassAndFidoErrName) {
 }
 
 TEST(ExceptionMapping, HidTextsCarryTheFixedPrefix) {
-    EXPECT_STREQ(Fido::HidException(std::uint16_t{0x6A82}).what(), "hidapi error: 27266");
-    EXPECT_STREQ(Fido::HidException(std::uint16_t{0}).what(), "hidapi error: 0");
-    EXPECT_STREQ(Fido::HidException(std::uint16_t{0xFFFF}).what(), "hidapi error: 65535");
+    EXPECT_STREQ(Fido::StatusWordException(std::uint16_t{0x6A82}).what(), "hidapi error: 27266");
+    EXPECT_STREQ(Fido::StatusWordException(std::uint16_t{0}).what(), "hidapi error: 0");
+    EXPECT_STREQ(Fido::StatusWordException(std::uint16_t{0xFFFF}).what(), "hidapi error: 65535");
     EXPECT_STREQ(Fido::HidException("Transmit error").what(), "hidapi error: Transmit error");
+}
+
+// A refusal keeps the word the key answered, and is not taken for a failure
+// of the channel: the key did answer.
+TEST(ExceptionMapping, RefusalCarriesItsStatusWordAndIsNoChannelFailure) {
+    const Fido::StatusWordException refused(std::uint16_t{0x6A82});
+    EXPECT_EQ(refused.statusWord(), 0x6A82u);
+    const Fido::Exception& asBase = refused;
+    EXPECT_EQ(dynamic_cast<const Fido::HidException*>(&asBase), nullptr);
 }
 
 TEST(ExceptionMapping, CopyOwnsItsMessage) {

@@ -1,10 +1,18 @@
 // A key of the supported vendor that is plugged in but cannot be opened is
 // left out of the list and handed up with the system's reason and libfido2's
 // result; no other key is.
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include <fido.h>
+
 #include "fido/Exception.h"
+#include "fido/KeySurvey.h"
 #include "tests/fido/SimKeys.h"
 
 namespace {
@@ -58,45 +66,165 @@ TEST_F(UnopenedKey, KeysThatOpenOrThatAreNotFido2AreNotHandedUp) {
     EXPECT_EQ(devices.size(), 1u);
 }
 
-// libfido2 lists a key that another program holds, and then cannot open it.
-// The supported vendor's key is handed up with the entry's product name,
-// libfido2's result and the lock; the other vendor's is not looked at.
-TEST_F(UnopenedKey, ListedKeyThatFailsToOpenIsHandedUpOnlyForTheSupportedVendor) {
+// libfido2 lists a key that another program holds, and would wait for its
+// lock. The supported vendor's key is handed up at once, with the entry's
+// product name and ID and the lock, without libfido2 ever trying it; another
+// vendor's device, held or not, is never opened nor sent anything.
+TEST_F(UnopenedKey, HeldKeyIsHandedUpUntriedAndAnotherVendorsDeviceIsNeverTouched) {
     plug({key({{"serial", "00000001"},
                {"vendorId", "0x1050"},
                {"product", "Other"},
                {"faults", {{"heldByAnotherProgram", true}}}}),
-          key({{"serial", "00000002"}, {"product", "Held"}, {"faults", {{"heldByAnotherProgram", true}}}}),
-          key({{"serial", "00000003"}})});
+          key({{"serial", "00000002"}, {"vendorId", "0x1050"}, {"product", "Other, free"}}),
+          key({{"serial", "00000003"},
+               {"productId", "0x0042"},
+               {"product", "Held"},
+               {"faults", {{"heldByAnotherProgram", true}}}}),
+          key({{"serial", "00000004"}})});
     std::vector<Fido::Device> devices;
     const std::vector<Fido::UnopenedKey> unopened = enumerate(devices);
     ASSERT_EQ(unopened.size(), 1u);
-    EXPECT_EQ(unopened[0].node, "sim:1");
+    EXPECT_EQ(unopened[0].node, "sim:2");
     EXPECT_EQ(unopened[0].product, "Held");
+    EXPECT_EQ(unopened[0].productId, std::optional<std::uint16_t>(0x0042));
     EXPECT_EQ(unopened[0].access.result, Result::Allowed);
-    EXPECT_EQ(unopened[0].libraryResult, "FIDO_ERR_INTERNAL");
+    EXPECT_EQ(unopened[0].libraryResult, "FIDO_ERR_SUCCESS");
     EXPECT_EQ(unopened[0].lock, platform::NodeLock::Held);
     ASSERT_EQ(devices.size(), 1u);
-    EXPECT_EQ(devices[0].serialNumber, 3u);
-    // Neither held key was reached through hidapi.
-    EXPECT_EQ(fidotest::hidapiOpens(0), 0u);
-    EXPECT_EQ(fidotest::hidapiOpens(1), 0u);
+    EXPECT_EQ(devices[0].serialNumber, 4u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const sim::Counters& c = sim::counters(i);
+        EXPECT_EQ(c.heldOpens, 0u);
+        EXPECT_EQ(fidotest::fidoOpens(i), 0u);
+        EXPECT_EQ(fidotest::hidapiOpens(i), 0u);
+        EXPECT_EQ(c.reportsIn, 0u);
+        EXPECT_TRUE(c.ctaphid.empty());
+    }
     expectAllClosed();
 }
 
-// libfido2's list holds at most 15 FIDO devices. A sixteenth key of the
-// supported vendor, whose node opens, is simply not seen: it is not handed up
-// as a key that cannot be opened.
-TEST_F(UnopenedKey, KeyBeyondTheFifteenListedIsNotHandedUp) {
-    std::vector<json> keys;
-    for (int i = 1; i <= 16; ++i)
-        keys.push_back(key({{"serial", json(i < 10 ? "0" + std::to_string(i) : std::to_string(i))}}));
-    plug(keys);
-    std::vector<Fido::Device> devices;
-    EXPECT_TRUE(enumerate(devices).empty());
-    ASSERT_EQ(devices.size(), 15u);
-    EXPECT_EQ(devices.back().serialNumber, 0x15u);
-    expectAllClosed();
+// A key that another program holds costs libfido2 21 s of trying its lock;
+// a listing with such a key of each vendor takes as long as one without
+// them, on the virtual clock and for real. The keys' answers cost some time,
+// so that the listings are not empty of it.
+TEST_F(UnopenedKey, HeldKeysDoNotSlowTheListing) {
+    const auto keys = [](bool held) {
+        const json faults = {{"heldByAnotherProgram", held}};
+        return std::vector<json>{key({{"serial", "00000001"}, {"faults", {{"replyDelayMs", 10}}}}),
+                                 key({{"serial", "00000002"}, {"vendorId", "0x1050"}, {"faults", faults}}),
+                                 key({{"serial", "00000003"}, {"faults", faults}})};
+    };
+    struct Listing {
+        const char* what;
+        void (*run)();
+    };
+    const Listing listings[] = {
+        {"the dialogue's", [] { listKeys(); }},
+        {"the survey's", [] { Fido::surveyKeys(); }},
+    };
+    for (const Listing& listing : listings) {
+        SCOPED_TRACE(listing.what);
+        // The fastest of three of each, taken in turn.
+        double virtualMs[2] = {1e12, 1e12};
+        double wallMs[2] = {1e12, 1e12};
+        for (int round = 0; round < 3; ++round) {
+            for (const bool held : {false, true}) {
+                plug(keys(held));
+                const std::uint64_t virtualStart = sim::virtualTimeMs();
+                const auto wallStart = std::chrono::steady_clock::now();
+                listing.run();
+                const std::chrono::duration<double, std::milli> wall = std::chrono::steady_clock::now() - wallStart;
+                virtualMs[held] = std::min(virtualMs[held], static_cast<double>(sim::virtualTimeMs() - virtualStart));
+                wallMs[held] = std::min(wallMs[held], wall.count());
+            }
+        }
+        std::cout << listing.what << " listing, without and with held keys: virtual " << virtualMs[0] << " ms and "
+                  << virtualMs[1] << " ms, wall " << wallMs[0] << " ms and " << wallMs[1] << " ms\n";
+        ASSERT_GT(virtualMs[0], 0.0);
+        EXPECT_LE(virtualMs[1] / virtualMs[0], 1.2);
+        EXPECT_LE(wallMs[1] / wallMs[0], 1.2);
+        EXPECT_EQ(sim::counters(1).heldOpens + sim::counters(2).heldOpens, 0u);
+    }
+}
+
+// What libfido2's wait costs a program that does open a held key: the
+// simulated key spends it, so that the tests above see it.
+TEST_F(UnopenedKey, OpeningAHeldKeyCostsWhatLibfido2Waits) {
+    plug({key({{"faults", {{"heldByAnotherProgram", true}}}})});
+    fido_dev_info_t* infos = fido_dev_info_new(1);
+    std::size_t found = 0;
+    ASSERT_EQ(fido_dev_info_manifest(infos, 1, &found), FIDO_OK);
+    ASSERT_EQ(found, 1u);
+    fido_dev_t* dev = fido_dev_new_with_info(fido_dev_info_ptr(infos, 0));
+    const std::uint64_t start = sim::virtualTimeMs();
+    const auto wallStart = std::chrono::steady_clock::now();
+    EXPECT_NE(fido_dev_open_with_info(dev), FIDO_OK);
+    EXPECT_GE(std::chrono::steady_clock::now() - wallStart, std::chrono::milliseconds(21000));
+    EXPECT_EQ(sim::virtualTimeMs() - start, 21000u);
+    EXPECT_EQ(sim::counters(0).heldOpens, 1u);
+    fido_dev_free(&dev);
+    fido_dev_info_free(&infos, found);
+}
+
+// The dialogue lists the supported keys among the first 15 FIDO devices; a
+// key beyond them, whose node opens, is not handed up as a key that cannot
+// be opened. The survey of `--list-keys` sees every one of them, however many
+// devices come before.
+TEST_F(UnopenedKey, DialogueSeesFifteenDevicesAndTheSurveyEveryKey) {
+    struct Case {
+        const char* what;
+        int otherVendor;  // devices of another vendor, listed first
+        int supported;
+        std::size_t inDialogue;
+    };
+    const Case cases[] = {
+        {"16 supported keys", 0, 16, 15},
+        {"20 supported keys", 0, 20, 15},
+        {"a supported key behind 15 devices of another vendor", 15, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<json> keys;
+        for (int i = 1; i <= c.otherVendor; ++i) keys.push_back(key({{"vendorId", "0x1050"}, {"serial", "FF"}}));
+        for (int i = 1; i <= c.supported; ++i)
+            keys.push_back(key({{"serial", std::string{"0123"[i / 16], "0123456789ABCDEF"[i % 16]}}}));
+        plug(keys);
+
+        std::vector<Fido::Device> devices;
+        EXPECT_TRUE(enumerate(devices).empty());
+        ASSERT_EQ(devices.size(), c.inDialogue);
+        for (std::size_t i = 0; i < devices.size(); ++i) EXPECT_EQ(devices[i].serialNumber, i + 1);
+
+        const Fido::Survey survey = Fido::surveyKeys();
+        EXPECT_FALSE(survey.deviceListFull);
+        EXPECT_TRUE(survey.unopened.empty());
+        ASSERT_EQ(survey.keys.size(), static_cast<std::size_t>(c.supported));
+        for (std::size_t i = 0; i < survey.keys.size(); ++i) {
+            ASSERT_TRUE(survey.keys[i].device) << i;
+            EXPECT_EQ(survey.keys[i].device->serialNumber, i + 1);
+            EXPECT_EQ(survey.keys[i].state.status, Ok);
+        }
+        expectAllClosed();
+    }
+}
+
+// The survey's list grows up to 1024 FIDO devices. When they are all taken,
+// there may be more, and it says so; short of it, not.
+TEST_F(UnopenedKey, SurveySaysWhenItsListOfDevicesIsFull) {
+    struct Case {
+        int otherVendor;
+        bool full;
+    };
+    for (const Case c : {Case{1022, false}, Case{1024, true}}) {
+        SCOPED_TRACE(c.otherVendor);
+        std::vector<json> keys(static_cast<std::size_t>(c.otherVendor), key({{"vendorId", "0x1050"}}));
+        keys.push_back(key());
+        plug(keys);
+        const Fido::Survey survey = Fido::surveyKeys();
+        EXPECT_EQ(survey.deviceListFull, c.full);
+        EXPECT_EQ(survey.keys.size(), c.full ? 0u : 1u);
+    }
 }
 
 // The keys found before a key fails to be built are still handed up.
@@ -104,7 +232,7 @@ TEST_F(UnopenedKey, KeysFoundBeforeAFailureAreHandedUp) {
     plug({key({{"serial", "00000001"}, {"faults", {{"heldByAnotherProgram", true}}}}),
           key({{"serial", "00000002"}, {"faults", {{"serialStatusWord", "6A82"}}}})});
     std::vector<Fido::UnopenedKey> unopened;
-    EXPECT_THROW(FidoProvider::enumDevices(unopened), Fido::HidException);
+    EXPECT_THROW(FidoProvider::enumDevices(unopened), Fido::StatusWordException);
     ASSERT_EQ(unopened.size(), 1u);
     EXPECT_EQ(unopened[0].node, "sim:0");
     expectAllClosed();

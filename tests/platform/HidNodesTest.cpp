@@ -98,10 +98,24 @@ TEST_F(FakeSysfs, ReadsNodeVendorAndNameOfEachFidoDevice) {
     ASSERT_EQ(nodes.size(), 2u);
     EXPECT_EQ(nodes[0].path, "/dev/hidraw0");
     EXPECT_EQ(nodes[0].vendorId, 0x1050u);
+    EXPECT_EQ(nodes[0].productId, std::optional<std::uint16_t>(0x0407));
     EXPECT_EQ(nodes[0].product, "Other Key");
     EXPECT_EQ(nodes[1].path, "/dev/hidraw2");
     EXPECT_EQ(nodes[1].vendorId, 0x1209u);
+    EXPECT_EQ(nodes[1].productId, std::optional<std::uint16_t>(0xBEEF));
     EXPECT_EQ(nodes[1].product, "KelvoroMFA Key");
+}
+
+// HID_ID without its product field still gives the node and its vendor.
+TEST_F(FakeSysfs, NoProductIdWhereHidIdEndsAfterTheVendor) {
+    add("hidraw0", "HID_ID=0003:00001209\n", crafted::fido(), "Key");
+    add("hidraw1", "HID_ID=0003:00001209:\n", crafted::fido(), "Key");
+    const std::vector<platform::FidoNode> nodes = platform::hidraw::fidoNodesIn(root);
+    ASSERT_EQ(nodes.size(), 2u);
+    for (const platform::FidoNode& node : nodes) {
+        EXPECT_EQ(node.vendorId, 0x1209u) << node.path;
+        EXPECT_EQ(node.productId, std::nullopt) << node.path;
+    }
 }
 
 TEST_F(FakeSysfs, NoHidrawClassGivesNoNodes) {

@@ -1,5 +1,6 @@
-// Text from a key or a website on its way to the terminal: controls and bytes
-// that are not UTF-8 become "\xHH", everything else is printed as it is.
+// Text from a key or a website on its way to the terminal: controls, the
+// bidirectional ones among them, and bytes that are not UTF-8 become "\xHH",
+// everything else is printed as it is.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -43,6 +44,13 @@ const TextCase kUnchanged[] = {
     {"4 bytes: emoji", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
     {"4 bytes: U+10FFFF, the last code point", "\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},
     {"a backslash, and an escape typed as text", R"(C:\ \x1B)", R"(C:\ \x1B)"},
+    {"a domain user's name", R"(CORP\alice)", R"(CORP\alice)"},
+    {"right-to-left text", "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD8\xB3\xD9\x84\xD8\xA7\xD9\x85",
+     "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD8\xB3\xD9\x84\xD8\xA7\xD9\x85"},
+    // The neighbours of the bidirectional controls.
+    {"U+2029 paragraph separator and U+202F narrow no-break space", "\xE2\x80\xA9\xE2\x80\xAF",
+     "\xE2\x80\xA9\xE2\x80\xAF"},
+    {"U+2065 and U+206A", "\xE2\x81\xA5\xE2\x81\xAA", "\xE2\x81\xA5\xE2\x81\xAA"},
 };
 
 const TextCase kEscaped[] = {
@@ -74,6 +82,14 @@ const TextCase kEscaped[] = {
      R"(\xE2\x82)"
      "\xE2\x82\xAC"},
     {"continuation replaced by a control", "\xC3\x1B", R"(\xC3\x1B)"},
+    // A right-to-left override makes "alice\u202Emoc.elpmaxe" read as
+    // "aliceexample.com" on the screen.
+    {"bidi: right-to-left override U+202E", "alice\xE2\x80\xAEmoc.elpmaxe", R"(alice\xE2\x80\xAEmoc.elpmaxe)"},
+    {"bidi: embeddings U+202A, U+202B and pop U+202C", "\xE2\x80\xAA\xE2\x80\xAB\xE2\x80\xAC",
+     R"(\xE2\x80\xAA\xE2\x80\xAB\xE2\x80\xAC)"},
+    {"bidi: left-to-right override U+202D", "\xE2\x80\xAD", R"(\xE2\x80\xAD)"},
+    {"bidi: isolates U+2066 to U+2068 and pop U+2069", "w\xE2\x81\xA6x\xE2\x81\xA7y\xE2\x81\xA8z\xE2\x81\xA9",
+     R"(w\xE2\x81\xA6x\xE2\x81\xA7y\xE2\x81\xA8z\xE2\x81\xA9)"},
 };
 
 TEST(OutsideText, PrintsValidUtf8AsItIs) {
@@ -117,6 +133,20 @@ TEST(OutsideText, CanBeReadBackAndHoldsNoControl) {
             if (c2 != std::string::npos) {
                 ASSERT_GE(static_cast<unsigned char>(shown[c2 + 1]), 0xA0) << bytesOf(text);
             }
+        }
+    }
+}
+
+// No bidirectional control reaches the terminal, and every other character
+// of U+2000 to U+207F is printed as it is; checked for each of them.
+TEST(OutsideText, NoBidirectionalControlReachesTheTerminal) {
+    for (int second = 0x80; second <= 0x81; ++second) {
+        for (int third = 0x80; third <= 0xBF; ++third) {
+            const std::string text{'\xE2', static_cast<char>(second), static_cast<char>(third)};
+            const int codePoint = 0x2000 | ((second & 0x3F) << 6) | (third & 0x3F);
+            const bool bidi =
+                (codePoint >= 0x202A && codePoint <= 0x202E) || (codePoint >= 0x2066 && codePoint <= 0x2069);
+            EXPECT_EQ(outsideText(text), bidi ? bytesOf(text) : text) << bytesOf(text);
         }
     }
 }
