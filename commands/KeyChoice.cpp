@@ -56,7 +56,7 @@ OneKey chooseOneKey(const Fido::Survey& survey, const std::optional<std::string>
         } else {
             const Fido::SurveyedKey& k = *selection.keys.front();
             err << "kelvoro-credman: KelvoroMFA key " << outsideText(k.path)
-                << " could not be read: " << outsideText(k.failure) << "; plug the key in again\n"
+                << " could not be read: " << outsideText(k.failure) << "; " << plugInAgainRemedy << '\n'
                 << std::flush;
         }
         return chosen;
@@ -93,4 +93,12 @@ int findOneKey(const std::optional<std::string>& key, Fido::Survey& survey, cons
     if (one.key == nullptr) return kNoKeyChosenStatus;
     chosen = one.key;
     return 0;
+}
+
+bool reportFullDeviceList(const Fido::Survey& survey, std::ostream& err) {
+    if (!survey.deviceListFull) return false;
+    err << "kelvoro-credman: the system lists more FIDO devices than this program looks at; keys may be missing "
+           "from the list\n"
+        << std::flush;
+    return true;
 }

@@ -32,6 +32,10 @@ OneKey chooseOneKey(const Fido::Survey& survey, const std::optional<std::string>
 // The exit status for "no key, or no single key, to work on".
 constexpr int kNoKeyChosenStatus = 2;
 
+// Says on err, when the survey filled all the room it had, that the list may
+// lack keys; returns whether it did (the command then exits 1).
+bool reportFullDeviceList(const Fido::Survey& survey, std::ostream& err);
+
 // Looks for the keys (into `survey`, which the chosen key lives in) and
 // chooses the one `key` names, as chooseOneKey does. Returns 0 with `chosen`
 // set, or the status to exit with: 1 when the keys could not be looked for

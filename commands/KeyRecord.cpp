@@ -8,9 +8,12 @@
 
 namespace {
 
-// What to do about a key that did not answer or is gone: the same advice as
-// the line on standard error that names a key the dialogue leaves out.
-constexpr const char* plugInAgain = "plug the key in again";
+std::string statusWordHex(std::uint16_t word) {
+    constexpr char digits[] = "0123456789ABCDEF";
+    std::string text(4, '0');
+    for (std::size_t i = 0; i < 4; ++i) text[3 - i] = digits[(word >> (4 * i)) & 0x0F];
+    return text;
+}
 
 }  // namespace
 
@@ -29,9 +32,13 @@ KeyRecord keyRecord(const Fido::SurveyedKey& key) {
     record.productId = key.productId;
     record.product = key.product;
     DeviceStatus status = UnknownError;
-    if (!key.device) {
+    if (!key.device && key.refusedStatusWord) {
+        // It answered, with a refusal: plugging it in again will not change it.
+        record.reason = "refused the serial-number request (status word " + statusWordHex(*key.refusedStatusWord) + ")";
+        record.remedy = "plugging it in again will not help: its firmware does not give the serial number";
+    } else if (!key.device) {
         record.reason = "it did not answer while it was read (" + key.failure + ")";
-        record.remedy = plugInAgain;
+        record.remedy = plugInAgainRemedy;
     } else {
         record.firmwareVersion = key.device->firmwareVersion;
         record.serialNumber = key.device->serialNumber;
@@ -44,7 +51,7 @@ KeyRecord keyRecord(const Fido::SurveyedKey& key) {
             record.remainingCredentials = static_cast<std::uint64_t>(device.credentialSlotsLeft);
         if (status == UnknownError) {
             record.reason = "it did not answer while its state was read (" + key.state.failure + ")";
-            record.remedy = plugInAgain;
+            record.remedy = plugInAgainRemedy;
         }
     }
     record.status = statusWord(status);
@@ -53,10 +60,11 @@ KeyRecord keyRecord(const Fido::SurveyedKey& key) {
 }
 
 KeyRecord keyRecord(const Fido::UnopenedKey& key) {
-    const UnopenedKeyNotice notice = unopenedKeyNotice(key);
+    const UnopenedKeyNotice notice = unopenedKeyFacts(key);
     KeyRecord record;
     record.node = key.node;
     record.vendorId = KELVORO_VENDOR_ID;
+    record.productId = key.productId;
     record.product = key.product;
     record.status = statusWord(UnknownError);
     record.statusText = deviceStatusText(UnknownError);

@@ -35,8 +35,8 @@ struct KeyRecord {
 KeyRecord keyRecord(const Fido::SurveyedKey& key);
 
 // The record of a key that could not be opened, with the reason and the
-// remedy of the dialogue's line on standard error, escaped there already
-// (escaping them again changes nothing).
+// remedy of the dialogue's line on standard error, as raw text: the formats
+// escape them as they write them.
 KeyRecord keyRecord(const Fido::UnopenedKey& key);
 
 // The stable word for a status ("ok", "pin-not-set", ...), "unknown-error" for

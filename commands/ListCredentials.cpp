@@ -101,7 +101,7 @@ KeyCredentialsRecord unopenedRecord(const Fido::UnopenedKey& key) {
     record.product = key.product;
     record.status = statusWord(UnknownError);
     record.statusText = deviceStatusText(UnknownError);
-    const UnopenedKeyNotice notice = unopenedKeyNotice(key);
+    const UnopenedKeyNotice notice = unopenedKeyFacts(key);
     record.reason = notice.reason + "; " + notice.remedy;
     return record;
 }
@@ -120,6 +120,7 @@ int listCredentials(const ProgramRequest& request, std::istream& in, std::ostrea
             err << "kelvoro-credman: the keys could not be looked for: " << e.what() << '\n' << std::flush;
             return 1;
         }
+        if (reportFullDeviceList(survey, err)) everyKeyListed = false;
         const KeySelection selection = selectKeys(survey, request.key);
         if (request.key && selection.keys.size() + selection.unopened.size() != 1) {
             chooseOneKey(survey, request.key, err);  // names what was found

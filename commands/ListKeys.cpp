@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/KeyChoice.h"
 #include "commands/KeyListFormats.h"
 #include "commands/KeyRecord.h"
 #include "commands/WriteAll.h"
@@ -12,10 +13,12 @@
 
 int listKeys(ListFormat format, std::ostream& out, std::ostream& err) {
     std::vector<KeyRecord> records;
+    bool complete = true;
     {
         const FidoProvider libraries;
         try {
             const Fido::Survey survey = Fido::surveyKeys();
+            complete = !reportFullDeviceList(survey, err);
             for (const Fido::SurveyedKey& key : survey.keys) records.push_back(keyRecord(key));
             for (const Fido::UnopenedKey& key : survey.unopened) records.push_back(keyRecord(key));
         } catch (const Fido::Exception& e) {
@@ -25,5 +28,5 @@ int listKeys(ListFormat format, std::ostream& out, std::ostream& err) {
     }
     const int written = writeAll(keyList(records, format), out, err);
     if (written != 0) return written;
-    return everyKeyRead(records) ? 0 : 1;
+    return everyKeyRead(records) && complete ? 0 : 1;
 }

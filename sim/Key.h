@@ -175,11 +175,11 @@ public:
     // How replyDelayMs is spent; the default sleeps for real.
     void setDelay(Delay delay) { this->delay = std::move(delay); }
     // A libfido2 open that waits for another program's lock, as long as
-    // libfido2 waits, spent as replyDelayMs is spent.
-    // Counted in heldOpens.
+    // libfido2 waits: on the key's clock, as a wait for the user passes, so
+    // that a test sees the 21 s without sleeping them. Counted in heldOpens.
     void spendLockWait() {
         ++stats.heldOpens;
-        if (delay) delay(kLockWaitMs);
+        if (pass) pass(kLockWaitMs);
     }
 
     // The key's clock, in milliseconds, and how time the key spends waiting

@@ -186,9 +186,10 @@ UserPlan userPlan(const Json& u, const std::string& where) {
 
 KeyConfig key(const Json& k, const std::string& where) {
     onlyFields(k, where,
-               {"vendorId", "productId", "manufacturer", "product", "serial", "firmwareVersion", "fido2", "pin",
-                "pinHash", "pinRetries", "pinProtocols", "pinUvAuthToken", "credentials", "shortensRpIds", "faults",
-                "costs", "minPinLength", "refusedPins", "forcePinChange", "uptimeMs", "touch", "plugged", "user"});
+               {"vendorId",       "productId",     "manufacturer", "product",    "serial",       "firmwareVersion",
+                "fido2",          "pin",           "pinHash",      "pinRetries", "pinProtocols", "pinUvAuthToken",
+                "credentials",    "shortensRpIds", "faults",       "costs",      "minPinLength", "refusedPins",
+                "forcePinChange", "uptimeMs",      "touch",        "plugged",    "user"});
     KeyConfig out;
     if (k.contains("vendorId"))
         out.vendorId = static_cast<std::uint16_t>(number(k["vendorId"], where + ".vendorId", 0xFFFF));

@@ -32,7 +32,7 @@
 // the FIDO devices fail (FIDO_ERR_INTERNAL): at the top level for the whole
 // run, on a key for as long as that key is plugged in. A key with
 // "heldByAnotherProgram" costs every libfido2 open of it the 21 s libfido2
-// spends trying the lock, slept and on the virtual clock, as "costs" are.
+// spends trying the lock, on the virtual clock (not slept).
 // "shortensRpIds": true makes a key that keeps an RP ID longer than 32 bytes
 // shortened, "…" and its last bytes, 32 in all
 // ("…-party-identifier.example.net"), and returns it so from enumerateRPs

@@ -4,11 +4,11 @@
 // file, if one is named, when the program ends.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <exception>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <cstring>
-#include <exception>
 
 #include "commands/ProgramMain.h"
 #include "sim/Sim.h"

@@ -30,6 +30,10 @@ struct UnopenedKeyNotice {
 };
 UnopenedKeyNotice unopenedKeyNotice(const Fido::UnopenedKey& key);
 
+// The same three parts as raw text, the node, name and reasons as the key and
+// the system gave them, for a writer that escapes them itself.
+UnopenedKeyNotice unopenedKeyFacts(const Fido::UnopenedKey& key);
+
 // The whole line, without its line end: "kelvoro-credman: ", what,
 // " not listed: ", reason, "; ", remedy, ", see TROUBLESHOOTING in
 // kelvoro-credman(1)".

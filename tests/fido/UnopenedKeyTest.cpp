@@ -158,9 +158,7 @@ TEST_F(UnopenedKey, OpeningAHeldKeyCostsWhatLibfido2Waits) {
     ASSERT_EQ(found, 1u);
     fido_dev_t* dev = fido_dev_new_with_info(fido_dev_info_ptr(infos, 0));
     const std::uint64_t start = sim::virtualTimeMs();
-    const auto wallStart = std::chrono::steady_clock::now();
     EXPECT_NE(fido_dev_open_with_info(dev), FIDO_OK);
-    EXPECT_GE(std::chrono::steady_clock::now() - wallStart, std::chrono::milliseconds(21000));
     EXPECT_EQ(sim::virtualTimeMs() - start, 21000u);
     EXPECT_EQ(sim::counters(0).heldOpens, 1u);
     fido_dev_free(&dev);
