@@ -6,19 +6,16 @@
 #include "commands/PinChange.h"
 #include "commands/PinPrompt.h"
 #include "commands/WriteAll.h"
-#include "fido/FidoProvider.h"
 #include "fido/KeySurvey.h"
 #include "ui/DeviceStatusText.h"
 #include "ui/PinOutcomeText.h"
 
 int changePin(const ProgramRequest& request, std::istream& in, std::ostream& out, std::ostream& err) {
-    const FidoProvider libraries;
-    Fido::Survey survey;
-    const Fido::SurveyedKey* chosen = nullptr;
-    if (const int status = findOneKey(request.key, survey, chosen, err); status != 0) return status;
-    const Fido::Device& device = *chosen->device;
-    const std::string serial = std::to_string(device.serialNumber);
-    const DeviceStatus status = chosen->state.status;
+    KeyAtHand chosen;
+    if (const int status = chosen.find(request.key, err); status != 0) return status;
+    const Fido::Device& device = chosen.device();
+    const std::string serial = chosen.serial();
+    const DeviceStatus status = chosen.status();
     if (status == PinNotSet) {
         err << "kelvoro-credman: KelvoroMFA key " << serial
             << " has no PIN yet; set one with: kelvoro-credman --set-pin --key=" << serial << '\n'

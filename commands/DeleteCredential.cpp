@@ -8,7 +8,6 @@
 #include "commands/PinRefusal.h"
 #include "commands/WriteAll.h"
 #include "fido/Credential.h"
-#include "fido/FidoProvider.h"
 #include "fido/KeySurvey.h"
 #include "ui/CredentialIdText.h"
 #include "ui/DeviceStatusText.h"
@@ -42,15 +41,13 @@ int refused(const std::string& text, std::ostream& err) {
 }  // namespace
 
 int deleteCredential(const ProgramRequest& request, std::istream& in, std::ostream& out, std::ostream& err) {
-    const FidoProvider libraries;
-    Fido::Survey survey;
-    const Fido::SurveyedKey* chosen = nullptr;
-    if (const int status = findOneKey(request.key, survey, chosen, err); status != 0) return status;
-    const Fido::Device& device = *chosen->device;
-    if (chosen->state.status != Ok) {
-        return refused("KelvoroMFA key " + std::to_string(device.serialNumber) + ": " +
-                           deviceStatusText(chosen->state.status) + ".",
-                       err);
+    KeyAtHand chosen;
+    if (const int status = chosen.find(request.key, err); status != 0) return status;
+    const Fido::Device& device = chosen.device();
+    if (chosen.status() != Ok) {
+        return refused(
+            "KelvoroMFA key " + std::to_string(device.serialNumber) + ": " + deviceStatusText(chosen.status()) + ".",
+            err);
     }
 
     std::vector<Fido::Credential> credentials;

@@ -80,8 +80,7 @@ OneKey chooseOneKey(const Fido::Survey& survey, const std::optional<std::string>
     return chosen;
 }
 
-int findOneKey(const std::optional<std::string>& key, Fido::Survey& survey, const Fido::SurveyedKey*& chosen,
-               std::ostream& err) {
+int KeyAtHand::find(const std::optional<std::string>& key, std::ostream& err) {
     try {
         survey = Fido::surveyKeys();
     } catch (const Fido::Exception& e) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fido/FidoProvider.h"
 #include "fido/KeySurvey.h"
 
 // The keys of the survey that `key` names, in the survey's order: each key
@@ -36,9 +37,23 @@ constexpr int kNoKeyChosenStatus = 2;
 // lack keys; returns whether it did (the command then exits 1).
 bool reportFullDeviceList(const Fido::Survey& survey, std::ostream& err);
 
-// Looks for the keys (into `survey`, which the chosen key lives in) and
-// chooses the one `key` names, as chooseOneKey does. Returns 0 with `chosen`
-// set, or the status to exit with: 1 when the keys could not be looked for
-// or the key named could not be used, kNoKeyChosenStatus otherwise.
-int findOneKey(const std::optional<std::string>& key, Fido::Survey& survey, const Fido::SurveyedKey*& chosen,
-               std::ostream& err);
+// The key a one-key command works on, with what it needs around it: the
+// libraries up for as long as the command runs, the keys looked for, and the
+// one that --key names (or the one plugged in) chosen as chooseOneKey does.
+class KeyAtHand {
+public:
+    // Returns 0 once a key is chosen, or the status to exit with: 1 when the
+    // keys could not be looked for or the key named could not be used,
+    // kNoKeyChosenStatus otherwise (the line on err says why).
+    int find(const std::optional<std::string>& key, std::ostream& err);
+
+    const Fido::SurveyedKey& key() const { return *chosen; }
+    const Fido::Device& device() const { return *chosen->device; }
+    DeviceStatus status() const { return chosen->state.status; }
+    std::string serial() const { return std::to_string(chosen->device->serialNumber); }
+
+private:
+    FidoProvider libraries;
+    Fido::Survey survey;
+    const Fido::SurveyedKey* chosen = nullptr;
+};

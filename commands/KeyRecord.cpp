@@ -4,14 +4,16 @@
 #include <cstddef>
 
 #include "ui/DeviceStatusText.h"
+#include "ui/HexDigits.h"
 #include "ui/UnopenedKeyNotice.h"
 
 namespace {
 
+// An ISO 7816 status word as it is written: four upper-case hex digits.
 std::string statusWordHex(std::uint16_t word) {
-    constexpr char digits[] = "0123456789ABCDEF";
-    std::string text(4, '0');
-    for (std::size_t i = 0; i < 4; ++i) text[3 - i] = digits[(word >> (4 * i)) & 0x0F];
+    std::string text;
+    appendHexByte(text, static_cast<unsigned char>(word >> 8));
+    appendHexByte(text, static_cast<unsigned char>(word & 0xFF));
     return text;
 }
 

@@ -6,7 +6,6 @@
 #include "commands/KeyChoice.h"
 #include "commands/WriteAll.h"
 #include "fido/Exception.h"
-#include "fido/FidoProvider.h"
 #include "fido/KeySurvey.h"
 #include "fido/Replug.h"
 #include "ui/LineInput.h"
@@ -46,14 +45,12 @@ std::string trimmed(const std::string& line) {
 }  // namespace
 
 int resetKey(const ProgramRequest& request, std::istream& in, std::ostream& out, std::ostream& err) {
-    const FidoProvider libraries;
-    Fido::Survey survey;
-    const Fido::SurveyedKey* chosen = nullptr;
-    if (const int status = findOneKey(request.key, survey, chosen, err); status != 0) return status;
-    const std::uint64_t serial = chosen->device->serialNumber;
+    KeyAtHand chosen;
+    if (const int status = chosen.find(request.key, err); status != 0) return status;
+    const std::uint64_t serial = chosen.device().serialNumber;
     const std::string serialText = std::to_string(serial);
 
-    err << "Resetting " << keyName(*chosen)
+    err << "Resetting " << keyName(chosen.key())
         << " deletes every credential on it and its PIN, for good.\n"
            "To go on, type the key's serial number ("
         << serialText << "): " << std::flush;

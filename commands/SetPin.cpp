@@ -5,18 +5,15 @@
 #include "commands/KeyChoice.h"
 #include "commands/PinChange.h"
 #include "commands/WriteAll.h"
-#include "fido/FidoProvider.h"
 #include "fido/KeySurvey.h"
 #include "ui/DeviceStatusText.h"
 
 int setPin(const ProgramRequest& request, std::istream& in, std::ostream& out, std::ostream& err) {
-    const FidoProvider libraries;
-    Fido::Survey survey;
-    const Fido::SurveyedKey* chosen = nullptr;
-    if (const int status = findOneKey(request.key, survey, chosen, err); status != 0) return status;
-    const Fido::Device& device = *chosen->device;
-    const std::string serial = std::to_string(device.serialNumber);
-    const DeviceStatus status = chosen->state.status;
+    KeyAtHand chosen;
+    if (const int status = chosen.find(request.key, err); status != 0) return status;
+    const Fido::Device& device = chosen.device();
+    const std::string serial = chosen.serial();
+    const DeviceStatus status = chosen.status();
     if (status == Ok || status == PinBlocked || device.pinSet.value_or(false)) {
         err << "kelvoro-credman: KelvoroMFA key " << serial
             << " has a PIN already; change it with: kelvoro-credman --change-pin --key=" << serial << '\n'
