@@ -16,12 +16,15 @@ Reading another process's memory needs ptrace rights over it; the program
 makes itself non-dumpable, so only a root caller (CAP_SYS_PTRACE) can look.
 Without those rights the scan is skipped (exit status 77).
 """
+import fcntl
 import json
 import os
 import re
 import select
 import subprocess
+import struct
 import sys
+import termios
 import time
 import unicodedata
 
@@ -68,8 +71,8 @@ class Program:
             return False
 
     def wait_for(self, text, on_error=False):
-        """Collects output until standard output (or error) ends with text, then until the program blocks
-        reading standard input."""
+        """Collects output until standard output (or error) ends with text, then until the program has read
+        all that was typed and blocks reading standard input."""
         deadline = time.monotonic() + PATIENCE
         while not (self.errors if on_error else self.shown).endswith(text):
             left = deadline - time.monotonic()
@@ -77,7 +80,7 @@ class Program:
                 raise RuntimeError(f"no {text!r} within {PATIENCE} s; output ends with {self.shown[-300:]!r}, "
                                    f"standard error with {self.errors[-300:]!r}")
             self.collect(left)
-        while not self.reading_standard_input():
+        while self.input_pending() or not self.reading_standard_input():
             if time.monotonic() > deadline:
                 raise RuntimeError(f"the program does not wait for input after {text!r}")
             time.sleep(0.005)
@@ -96,6 +99,11 @@ class Program:
                 self.shown += chunk
             else:
                 self.errors += chunk
+
+    def input_pending(self):
+        """Bytes typed that the program has not read yet (FIONREAD on the pipe's end)."""
+        room = fcntl.ioctl(self.process.stdin.fileno(), termios.FIONREAD, struct.pack("i", 0))
+        return struct.unpack("i", room)[0]
 
     def reading_standard_input(self):
         # /proc/PID/syscall: the number of the system call it is blocked in, then its arguments.
