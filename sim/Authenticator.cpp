@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <unordered_set>
 
 #include "sim/Cbor.h"
@@ -393,7 +394,8 @@ std::uint8_t Authenticator::acceptNewPin(const PinProtocol& protocol, const Byte
     // Code points: every byte but UTF-8's continuation bytes starts one.
     std::size_t codePoints = 0;
     for (std::size_t i = 0; i < length; ++i) codePoints += ((*padded)[i] & 0xC0) != 0x80;
-    const std::string pin(padded->begin(), padded->begin() + static_cast<std::ptrdiff_t>(length));
+    // Looked at where it lies, which is wiped below: no copy of the PIN stays.
+    const std::string_view pin(reinterpret_cast<const char*>(padded->data()), length);
     const bool refused =
         std::find(config.refusedPins.begin(), config.refusedPins.end(), pin) != config.refusedPins.end();
     hash = sha256(padded->data(), length);

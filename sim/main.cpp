@@ -2,6 +2,9 @@
 // code running against the simulated keys of a scenario, with the program's
 // own options. Its output is the program's; it writes the scenario's stats
 // file, if one is named, when the program ends.
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,13 +28,28 @@ constexpr const char* usage =
     "status are its own; a scenario that cannot be read, or a stats file that\n"
     "cannot be written, ends it with status 2. With KELVORO_SIM_SAVE=FILE in the\n"
     "environment, the scenario with the keys as the program left them is\n"
-    "written to FILE at the end.\n"
+    "written to FILE at the end. With KELVORO_SIM_WAIT_AT_EXIT=1, it reads\n"
+    "standard input to its end before it exits, so that a test can look at\n"
+    "the memory the program leaves behind.\n"
     "\n"
     "  -h, --help  show this help and exit\n";
 
 int usageError(const char* problem) {
     std::fprintf(stderr, "kelvoro-credman-sim: %s\nTry 'kelvoro-credman-sim --help' for more information.\n", problem);
     return 2;
+}
+
+// The program's work is done and its output written; what it left in memory
+// stays there while this waits for the end of standard input.
+void waitForEndOfInput() {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    char byte = 0;
+    for (;;) {
+        const ssize_t n = ::read(STDIN_FILENO, &byte, 1);
+        if (n > 0 || (n < 0 && errno == EINTR)) continue;
+        return;
+    }
 }
 
 }  // namespace
@@ -67,5 +85,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", e.what());
         return 2;
     }
+    if (const char* wait = std::getenv("KELVORO_SIM_WAIT_AT_EXIT"); wait != nullptr && std::strcmp(wait, "1") == 0)
+        waitForEndOfInput();
     return result;
 }

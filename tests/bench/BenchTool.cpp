@@ -8,6 +8,10 @@
 //       prints the counters of every key and compares them with the CTAP
 //       traffic of the benchmark's dialogue, CHOSEN being the number typed
 //       at the key list (1-based). Exit status 1 on any difference.
+//   kelvoro-bench-tool check-command STATS.json
+//       the same after `--list-credentials` on every key: what each key's
+//       listing takes is checked (the metadata and the enumeration, the
+//       tokens, nothing left open), not how the keys are looked for.
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -15,6 +19,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -133,7 +138,8 @@ struct Expected {
     // The credential listing: one open; the relying parties, then each
     // relying party's credentials. Where libfido2 keeps a token, one token
     // serves them all; otherwise each call takes a token of its own.
-    void credentialListing() {
+    // With the metadata first (--list-credentials), which takes a token of its own where each call does.
+    void credentialListing(bool withMetadata = false) {
 #ifdef KELVORO_HAVE_FIDO_PUAT
         const bool tokenPerCall = false;
 #else
@@ -141,6 +147,10 @@ struct Expected {
 #endif
         fidoOpen();
         pinToken();
+        if (withMetadata) {
+            cbor("authenticatorCredentialManagement", "credentialManagement.getCredsMetadata");
+            if (tokenPerCall) pinToken();
+        }
         cbor("authenticatorCredentialManagement", "credentialManagement.enumerateRPsBegin");
         for (int rp = 1; rp < kRelyingParties; ++rp)
             cbor("authenticatorCredentialManagement", "credentialManagement.enumerateRPsGetNextRP");
@@ -173,6 +183,59 @@ Counts countsOf(const Json& object) {
     return out;
 }
 
+const char* const kTableHeader =
+    "key     opens(fido2,hid) INIT CBOR C1 getInfo clientPIN credMgmt agreements tokens reportsIn reportsOut\n";
+
+std::uint64_t countOf(const Counts& c, const char* name) { return c.count(name) ? c.at(name) : 0; }
+
+// libfido2 sends credential management as 0x0A or, on some versions, as the
+// prototype command 0x41: either is the same request.
+Counts ctap2Of(const Json& k, std::uint64_t& prototypeRequests) {
+    Counts ctap2 = countsOf(k["ctap2"]);
+    if (const auto it = ctap2.find("prototypeCredentialManagement"); it != ctap2.end()) {
+        ctap2["authenticatorCredentialManagement"] += it->second;
+        prototypeRequests += it->second;
+        ctap2.erase(it);
+    }
+    return ctap2;
+}
+
+std::string keyLine(const Json& k, const Counts& ctaphid, const Counts& ctap2) {
+    char line[200];
+    std::snprintf(line, sizeof line, "%-7s %7llu,%-8llu %4llu %4llu %2llu %7llu %9llu %8llu %10llu %6llu %9llu %10llu",
+                  k["path"].get<std::string>().c_str(),
+                  static_cast<unsigned long long>(k["opens"]["libfido2"].get<std::uint64_t>()),
+                  static_cast<unsigned long long>(k["opens"]["hidapi"].get<std::uint64_t>()),
+                  static_cast<unsigned long long>(countOf(ctaphid, "INIT")),
+                  static_cast<unsigned long long>(countOf(ctaphid, "CBOR")),
+                  static_cast<unsigned long long>(countOf(ctaphid, "VENDOR_C1")),
+                  static_cast<unsigned long long>(countOf(ctap2, "authenticatorGetInfo")),
+                  static_cast<unsigned long long>(countOf(ctap2, "authenticatorClientPIN")),
+                  static_cast<unsigned long long>(countOf(ctap2, "authenticatorCredentialManagement")),
+                  static_cast<unsigned long long>(k["keyAgreements"].get<std::uint64_t>()),
+                  static_cast<unsigned long long>(k["pinTokens"].get<std::uint64_t>()),
+                  static_cast<unsigned long long>(k["reportsIn"].get<std::uint64_t>()),
+                  static_cast<unsigned long long>(k["reportsOut"].get<std::uint64_t>()));
+    return line;
+}
+
+void addTotals(Counts& total, const Json& k, const Counts& ctaphid, const Counts& ctap2) {
+    for (const auto& [name, n] : ctaphid) total["CTAPHID " + name] += n;
+    for (const auto& [name, n] : ctap2) total[name] += n;
+    total["PIN tokens"] += k["pinTokens"].get<std::uint64_t>();
+    total["key agreements"] += k["keyAgreements"].get<std::uint64_t>();
+    total["reports in"] += k["reportsIn"].get<std::uint64_t>();
+    total["reports out"] += k["reportsOut"].get<std::uint64_t>();
+}
+
+void printTotals(const Counts& total, std::uint64_t prototypeRequests) {
+    std::cout << "totals:";
+    for (const auto& [name, n] : total) std::cout << "  " << name << ' ' << n;
+    std::cout << '\n';
+    if (prototypeRequests != 0)
+        std::cout << "credential management went as the prototype command 0x41 " << prototypeRequests << " times\n";
+}
+
 struct Checker {
     std::string key;
     int mismatches = 0;
@@ -194,93 +257,119 @@ struct Checker {
     }
 };
 
-int check(const std::string& path, int chosen) {
+// The stats file's keys; none, with the reason on standard error, when it cannot be read.
+std::optional<Json> readKeys(const std::string& path) {
     std::ifstream in(path);
     if (!in) {
         std::cerr << "cannot read " << path << '\n';
-        return 2;
+        return std::nullopt;
     }
-    Json stats;
     try {
-        stats = Json::parse(in);
+        return Json::parse(in)["keys"];
     } catch (const std::exception& e) {
         std::cerr << path << ": " << e.what() << '\n';
-        return 2;
+        return std::nullopt;
     }
-    const Json& keys = stats["keys"];
-    int mismatches = 0;
-    if (keys.size() != static_cast<std::size_t>(kKeys)) {
-        std::cout << "MISMATCH " << keys.size() << " keys in the stats, expected " << kKeys << '\n';
-        ++mismatches;
-    }
+}
 
-    std::cout
-        << "key     opens(fido2,hid) INIT CBOR C1 getInfo clientPIN credMgmt agreements tokens reportsIn reportsOut\n";
+int keyCountMismatches(const Json& keys) {
+    if (keys.size() == static_cast<std::size_t>(kKeys)) return 0;
+    std::cout << "MISMATCH " << keys.size() << " keys in the stats, expected " << kKeys << '\n';
+    return 1;
+}
+
+// Nothing stays open, nothing is lost, the PIN counter is untouched.
+void sameAtTheEnd(Checker& c, const Json& k) {
+    c.same("ctaphidErrors", 0, k["ctaphidErrors"].get<std::uint64_t>());
+    c.same("openHandles.libfido2", 0, k["openHandles"]["libfido2"].get<std::uint64_t>());
+    c.same("openHandles.hidapi", 0, k["openHandles"]["hidapi"].get<std::uint64_t>());
+    c.same("credentials", kCredentials, k["credentials"].get<std::uint64_t>());
+    c.same("pinRetries", 8, k["pinRetries"].get<std::uint64_t>());
+}
+
+int check(const std::string& path, int chosen) {
+    const std::optional<Json> read = readKeys(path);
+    if (!read) return 2;
+    const Json& keys = *read;
+    int mismatches = keyCountMismatches(keys);
+
+    std::cout << kTableHeader;
     Counts total;
     std::uint64_t prototypeRequests = 0;
     for (std::size_t i = 0; i < keys.size(); ++i) {
         const Json& k = keys[i];
         const Counts ctaphid = countsOf(k["ctaphid"]);
-        Counts ctap2 = countsOf(k["ctap2"]);
-        // libfido2 sends credential management as 0x0A or, on some versions,
-        // as the prototype command 0x41: either is the same request.
-        if (const auto it = ctap2.find("prototypeCredentialManagement"); it != ctap2.end()) {
-            ctap2["authenticatorCredentialManagement"] += it->second;
-            prototypeRequests += it->second;
-            ctap2.erase(it);
-        }
-        const auto get = [](const Counts& c, const char* name) { return c.count(name) ? c.at(name) : 0; };
-        char line[200];
-        std::snprintf(line, sizeof line,
-                      "%-7s %7llu,%-8llu %4llu %4llu %2llu %7llu %9llu %8llu %10llu %6llu %9llu %10llu",
-                      k["path"].get<std::string>().c_str(),
-                      static_cast<unsigned long long>(k["opens"]["libfido2"].get<std::uint64_t>()),
-                      static_cast<unsigned long long>(k["opens"]["hidapi"].get<std::uint64_t>()),
-                      static_cast<unsigned long long>(get(ctaphid, "INIT")),
-                      static_cast<unsigned long long>(get(ctaphid, "CBOR")),
-                      static_cast<unsigned long long>(get(ctaphid, "VENDOR_C1")),
-                      static_cast<unsigned long long>(get(ctap2, "authenticatorGetInfo")),
-                      static_cast<unsigned long long>(get(ctap2, "authenticatorClientPIN")),
-                      static_cast<unsigned long long>(get(ctap2, "authenticatorCredentialManagement")),
-                      static_cast<unsigned long long>(k["keyAgreements"].get<std::uint64_t>()),
-                      static_cast<unsigned long long>(k["pinTokens"].get<std::uint64_t>()),
-                      static_cast<unsigned long long>(k["reportsIn"].get<std::uint64_t>()),
-                      static_cast<unsigned long long>(k["reportsOut"].get<std::uint64_t>()));
-        std::cout << line << (static_cast<int>(i) + 1 == chosen ? "  (chosen)" : "") << '\n';
-        for (const auto& [name, n] : ctaphid) total["CTAPHID " + name] += n;
-        for (const auto& [name, n] : ctap2) total[name] += n;
-        total["PIN tokens"] += k["pinTokens"].get<std::uint64_t>();
-        total["key agreements"] += k["keyAgreements"].get<std::uint64_t>();
-        total["reports in"] += k["reportsIn"].get<std::uint64_t>();
-        total["reports out"] += k["reportsOut"].get<std::uint64_t>();
+        const Counts ctap2 = ctap2Of(k, prototypeRequests);
+        std::cout << keyLine(k, ctaphid, ctap2) << (static_cast<int>(i) + 1 == chosen ? "  (chosen)" : "") << '\n';
+        addTotals(total, k, ctaphid, ctap2);
 
         const Expected e = expectedFor(static_cast<int>(i) + 1 == chosen);
         Checker c{k["path"].get<std::string>()};
         c.same("opens.libfido2", e.fidoOpens, k["opens"]["libfido2"].get<std::uint64_t>());
         c.same("opens.hidapi", e.hidapiOpens, k["opens"]["hidapi"].get<std::uint64_t>());
         c.same("ctaphid", e.ctaphid, ctaphid);
-        c.same("ctaphidErrors", 0, k["ctaphidErrors"].get<std::uint64_t>());
         c.same("ctap2", e.ctap2, ctap2);
         c.same("subcommands", e.subcommands, countsOf(k["subcommands"]));
         c.same("pinTokens", e.pinTokens, k["pinTokens"].get<std::uint64_t>());
         c.same("keyAgreements", e.keyAgreements, k["keyAgreements"].get<std::uint64_t>());
-        // Nothing stays open, nothing is lost, the PIN counter is untouched.
-        c.same("openHandles.libfido2", 0, k["openHandles"]["libfido2"].get<std::uint64_t>());
-        c.same("openHandles.hidapi", 0, k["openHandles"]["hidapi"].get<std::uint64_t>());
-        c.same("credentials", kCredentials, k["credentials"].get<std::uint64_t>());
-        c.same("pinRetries", 8, k["pinRetries"].get<std::uint64_t>());
+        sameAtTheEnd(c, k);
         mismatches += c.mismatches;
     }
-    std::cout << "totals:";
-    for (const auto& [name, n] : total) std::cout << "  " << name << ' ' << n;
-    std::cout << '\n';
-    if (prototypeRequests != 0)
-        std::cout << "credential management went as the prototype command 0x41 " << prototypeRequests << " times\n";
+    printTotals(total, prototypeRequests);
     if (mismatches != 0) {
         std::cout << mismatches << " counters differ from the CTAP traffic of the dialogue\n";
         return 1;
     }
     std::cout << "CTAP traffic: exactly that of the dialogue's calls on all " << kKeys << " keys\n";
+    return 0;
+}
+
+// What `--list-credentials` sends every key for its listing: the credential
+// management commands, the key agreements and the tokens. How the keys are
+// looked for before (opens, getInfo, the vendor channel, the retry counter)
+// is printed but not checked here.
+Counts listingPart(const Counts& subcommands) {
+    Counts part;
+    for (const auto& [name, n] : subcommands) {
+        if (name.rfind("credentialManagement.", 0) == 0 || name == "clientPIN.getKeyAgreement" ||
+            name == "clientPIN.getPinUvAuthTokenUsingPinWithPermissions")
+            part[name] = n;
+    }
+    return part;
+}
+
+int checkCommand(const std::string& path) {
+    const std::optional<Json> read = readKeys(path);
+    if (!read) return 2;
+    const Json& keys = *read;
+    int mismatches = keyCountMismatches(keys);
+
+    std::cout << kTableHeader;
+    Counts total;
+    std::uint64_t prototypeRequests = 0;
+    Expected e;
+    e.credentialListing(true);
+    for (const Json& k : keys) {
+        const Counts ctaphid = countsOf(k["ctaphid"]);
+        const Counts ctap2 = ctap2Of(k, prototypeRequests);
+        std::cout << keyLine(k, ctaphid, ctap2) << '\n';
+        addTotals(total, k, ctaphid, ctap2);
+
+        Checker c{k["path"].get<std::string>()};
+        c.same("ctap2.authenticatorCredentialManagement", e.ctap2["authenticatorCredentialManagement"],
+               countOf(ctap2, "authenticatorCredentialManagement"));
+        c.same("subcommands", listingPart(e.subcommands), listingPart(countsOf(k["subcommands"])));
+        c.same("pinTokens", e.pinTokens, k["pinTokens"].get<std::uint64_t>());
+        c.same("keyAgreements", e.keyAgreements, k["keyAgreements"].get<std::uint64_t>());
+        sameAtTheEnd(c, k);
+        mismatches += c.mismatches;
+    }
+    printTotals(total, prototypeRequests);
+    if (mismatches != 0) {
+        std::cout << mismatches << " counters differ from those of the listing's calls\n";
+        return 1;
+    }
+    std::cout << "CTAP traffic of the listings: exactly that of the calls on all " << kKeys << " keys\n";
     return 0;
 }
 
@@ -290,6 +379,7 @@ int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "scenario" && argc == 3) return writeScenario(argv[2]);
     if (command == "check" && argc == 4) return check(argv[2], std::stoi(argv[3]));
-    std::cerr << "usage: kelvoro-bench-tool scenario OUT.json | check STATS.json CHOSEN\n";
+    if (command == "check-command" && argc == 3) return checkCommand(argv[2]);
+    std::cerr << "usage: kelvoro-bench-tool scenario OUT.json | check STATS.json CHOSEN | check-command STATS.json\n";
     return 2;
 }

@@ -20,37 +20,15 @@
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "fido/Credential.h"
 #include "fido/Device.h"
 #include "fido/FidoProvider.h"
 #include "secret/SecureString.h"
 #include "sim/Sim.h"
+#include "tests/bench/BenchKey.h"
 
-namespace {
-
-constexpr int kCredentials = 100;
-constexpr int kRelyingParties = 25;
-
-std::string scenario(std::uint32_t tokenMs, std::uint32_t keyAgreementMs) {
-    nlohmann::json credentials = nlohmann::json::array();
-    for (int c = 0; c < kCredentials; ++c) {
-        char id[17];
-        std::snprintf(id, sizeof id, "0123456789AB%04X", static_cast<unsigned>(c));
-        credentials.push_back({{"rpId", "rp" + std::to_string(c % kRelyingParties + 1) + ".example.com"},
-                               {"userName", "user" + std::to_string(c + 1)},
-                               {"displayName", "User " + std::to_string(c + 1)},
-                               {"credentialId", id}});
-    }
-    nlohmann::json key = {{"product", "KelvoroMFA Key"}, {"serial", "000186A1"}, {"firmwareVersion", 7}};
-    key["pin"] = "1234";
-    key["credentials"] = std::move(credentials);
-    key["costs"] = {{"pinTokenMs", tokenMs}, {"keyAgreementMs", keyAgreementMs}};
-    return nlohmann::json{{"keys", {key}}}.dump();
-}
-
-}  // namespace
+using bench::costedKeyScenario;
+using bench::kCredentials;
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -65,7 +43,7 @@ int main(int argc, char** argv) {
     const auto tokenMs = static_cast<std::uint32_t>(std::stoul(argv[1]));
     const auto keyAgreementMs = static_cast<std::uint32_t>(std::stoul(argv[2]));
     try {
-        sim::loadScenario(scenario(tokenMs, keyAgreementMs));
+        sim::loadScenario(costedKeyScenario(tokenMs, keyAgreementMs));
         FidoProvider provider;
         std::vector<Fido::UnopenedKey> unopened;
         const std::vector<Fido::Device> devices = FidoProvider::enumDevices(unopened);
