@@ -89,8 +89,9 @@ int KeyAtHand::find(const std::optional<std::string>& key, std::ostream& err) {
     }
     const OneKey one = chooseOneKey(survey, key, err);
     if (one.unusable) return 1;
-    if (one.key == nullptr) return kNoKeyChosenStatus;
+    if (one.key == nullptr || !one.key->device) return kNoKeyChosenStatus;
     chosen = one.key;
+    chosenDevice = &*one.key->device;
     return 0;
 }
 

@@ -48,12 +48,13 @@ public:
     int find(const std::optional<std::string>& key, std::ostream& err);
 
     const Fido::SurveyedKey& key() const { return *chosen; }
-    const Fido::Device& device() const { return *chosen->device; }
+    const Fido::Device& device() const { return *chosenDevice; }
     DeviceStatus status() const { return chosen->state.status; }
-    std::string serial() const { return std::to_string(chosen->device->serialNumber); }
+    std::string serial() const { return std::to_string(chosenDevice->serialNumber); }
 
 private:
     FidoProvider libraries;
     Fido::Survey survey;
     const Fido::SurveyedKey* chosen = nullptr;
+    const Fido::Device* chosenDevice = nullptr;
 };

@@ -26,9 +26,9 @@ int notReset(const std::string& text, std::ostream& err) {
     return notResetStatus;
 }
 
-std::string keyName(const Fido::SurveyedKey& key) {
-    std::string name = "KelvoroMFA key " + std::to_string(key.device->serialNumber);
-    if (!key.product.empty()) name += " (" + outsideText(key.product) + ")";
+std::string keyName(const KeyAtHand& chosen) {
+    std::string name = "KelvoroMFA key " + chosen.serial();
+    if (!chosen.key().product.empty()) name += " (" + outsideText(chosen.key().product) + ")";
     return name;
 }
 
@@ -50,7 +50,7 @@ int resetKey(const ProgramRequest& request, std::istream& in, std::ostream& out,
     const std::uint64_t serial = chosen.device().serialNumber;
     const std::string serialText = std::to_string(serial);
 
-    err << "Resetting " << keyName(chosen.key())
+    err << "Resetting " << keyName(chosen)
         << " deletes every credential on it and its PIN, for good.\n"
            "To go on, type the key's serial number ("
         << serialText << "): " << std::flush;
@@ -68,20 +68,21 @@ int resetKey(const ProgramRequest& request, std::istream& in, std::ostream& out,
             err);
     }
     err << "Plug it in again.\n" << std::flush;
-    switch (watch.waitForReturn(plugTime)) {
-        case Fido::ReturnedKey::Same: break;
-        case Fido::ReturnedKey::None:
-            return notReset(
-                "No key was plugged in within " + std::to_string(plugTime.count()) + " seconds." + nothingDeleted, err);
-        case Fido::ReturnedKey::Different:
-            return notReset("A different key (serial number " + std::to_string(watch.returned()->serialNumber) +
-                                ") was plugged in, not KelvoroMFA key " + serialText + "." + nothingDeleted,
-                            err);
+    const Fido::ReturnedKey returned = watch.waitForReturn(plugTime);
+    const std::optional<Fido::Device>& back = watch.returned();
+    if (returned == Fido::ReturnedKey::None || !back) {
+        return notReset(
+            "No key was plugged in within " + std::to_string(plugTime.count()) + " seconds." + nothingDeleted, err);
+    }
+    if (returned == Fido::ReturnedKey::Different) {
+        return notReset("A different key (serial number " + std::to_string(back->serialNumber) +
+                            ") was plugged in, not KelvoroMFA key " + serialText + "." + nothingDeleted,
+                        err);
     }
 
     err << "Touch the key to confirm the reset.\n" << std::flush;
     try {
-        watch.returned()->reset();
+        back->reset();
     } catch (const Fido::NotAllowedException&) {
         return notReset(
             "The key no longer takes a reset: a key takes one only in its first seconds after it is "

@@ -23,6 +23,8 @@ PinCopy::PinCopy(std::string_view pin, const std::string& operation) {
 PinCopy PinCopy::newPin(std::string_view pin, const PinLimits& limits) {
     if (const auto broken = checkNewPin(pin, limits)) throw PinRuleException(*broken);
     std::optional<NfcText> nfc = toNfc(pin);
+    // checkNewPin refuses what is not UTF-8, so the PIN has its NFC form.
+    if (!nfc) throw PinRuleException(PinRuleBreak{PinRuleBreak::Rule::NotUtf8, 0, 0});
     return PinCopy(std::move(nfc->text));
 }
 
