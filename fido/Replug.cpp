@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 
 #include <fido.h>
 
@@ -15,9 +16,20 @@ namespace {
 constexpr std::uint16_t supportedVendorId = KELVORO_VENDOR_ID;
 constexpr std::size_t maxDevices = 64;
 
-// The keys of the vendor listed now that could be read. A key that fails to
-// be read (half plugged in, just pulled out) is not counted: the next round
-// looks again.
+// A key of the vendor that can be read now; none for one half plugged in or
+// just pulled out, which the next round looks at again, and for one that
+// another program holds, which libfido2 would wait for.
+std::optional<Fido::Device> readKey(const fido_dev_info_t* entry) {
+    const char* path = fido_dev_info_path(entry);
+    if (path != nullptr && platform::nodeLock(path) == platform::NodeLock::Held) return std::nullopt;
+    try {
+        return Fido::Device(entry);
+    } catch (const Fido::Exception&) {
+        return std::nullopt;
+    }
+}
+
+// The keys of the vendor listed now that could be read.
 std::vector<Fido::Device> vendorKeys() {
     Fido::DevInfoList infos(maxDevices);
     std::vector<Fido::Device> keys;
@@ -25,10 +37,7 @@ std::vector<Fido::Device> vendorKeys() {
     for (std::size_t i = 0; i < infos.found; ++i) {
         const fido_dev_info_t* entry = fido_dev_info_ptr(infos.list, i);
         if (static_cast<std::uint16_t>(fido_dev_info_vendor(entry)) != supportedVendorId) continue;
-        try {
-            keys.emplace_back(entry);
-        } catch (const Fido::Exception&) {
-        }
+        if (std::optional<Fido::Device> key = readKey(entry)) keys.push_back(std::move(*key));
     }
     return keys;
 }
