@@ -4,6 +4,7 @@
 // asks for more, and at most 63 bytes, or the key's own maximum where it has
 // a smaller one.
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -24,7 +25,7 @@ struct PinLimits {
 // counts (code points, or bytes for TooManyBytes). For NotUtf8 and ContainsNul
 // both are 0.
 struct PinRuleBreak {
-    enum class Rule { NotUtf8, ContainsNul, TooFewCodePoints, TooManyBytes, TooManyCodePoints };
+    enum class Rule : std::uint8_t { NotUtf8, ContainsNul, TooFewCodePoints, TooManyBytes, TooManyCodePoints };
     Rule rule = Rule::NotUtf8;
     std::size_t found = 0;
     std::size_t limit = 0;
