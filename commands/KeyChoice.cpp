@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "commands/KeyRecord.h"
 #include "fido/Exception.h"
 #include "ui/OutsideText.h"
 #include "ui/UnopenedKeyNotice.h"
@@ -54,9 +55,11 @@ OneKey chooseOneKey(const Fido::Survey& survey, const std::optional<std::string>
         if (!selection.unopened.empty()) {
             err << unopenedKeyLine(*selection.unopened.front()) << '\n' << std::flush;
         } else {
-            const Fido::SurveyedKey& k = *selection.keys.front();
-            err << "kelvoro-credman: KelvoroMFA key " << outsideText(k.path)
-                << " could not be read: " << outsideText(k.failure) << "; " << plugInAgainRemedy << '\n'
+            // Why, and what to do, as the key list says it.
+            const KeyRecord record = keyRecord(*selection.keys.front());
+            err << "kelvoro-credman: KelvoroMFA key " << outsideText(record.node)
+                << " could not be read: " << outsideText(record.reason.value_or(record.statusText)) << "; "
+                << outsideText(record.remedy.value_or(plugInAgainRemedy)) << '\n'
                 << std::flush;
         }
         return chosen;
