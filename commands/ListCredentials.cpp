@@ -61,9 +61,11 @@ KeyCredentialsRecord listKey(const Fido::SurveyedKey& key, std::istream& in, std
     record.node = key.path;
     record.product = key.product;
     if (!key.device) {
-        record.status = statusWord(UnknownError);
-        record.statusText = deviceStatusText(UnknownError);
-        record.reason = "it did not answer while it was read: " + key.failure;
+        // Why, and what to do, as the key list says it.
+        const KeyRecord listed = keyRecord(key);
+        record.status = listed.status;
+        record.statusText = listed.statusText;
+        record.reason = listed.reason.value_or("") + "; " + listed.remedy.value_or("");
         return record;
     }
     const Fido::Device& device = *key.device;
