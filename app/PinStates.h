@@ -12,6 +12,7 @@
 #include "app/TracedState.h"
 #include "fido/Exception.h"
 #include "fido/UnreadableRelyingParty.h"
+#include "ui/KeyHelpNotice.h"
 #include "ui/UnreadableRelyingPartyNotice.h"
 
 namespace PinOutcome {
@@ -39,6 +40,12 @@ void run(Machine& machine, Operation&& operation) {
         message = blocked;
     } catch (const Fido::AuthBlockedException&) {
         message = authBlocked;
+    } catch (const Fido::PinPolicyViolationException&) {
+        // The PIN was right, but the key demands a new one first: the
+        // screen's text is as for any other failure, standard error says
+        // which command gives it one.
+        message = unknown;
+        writePinChangeDemanded(std::cerr, machine.activeDevice().serialNumber);
     } catch (const Fido::Exception&) {
         message = unknown;
     }

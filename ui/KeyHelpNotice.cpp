@@ -18,3 +18,10 @@ std::optional<std::string> keyHelpLine(std::uint64_t serialNumber, std::int32_t 
 void writeKeyHelp(std::ostream& out, std::uint64_t serialNumber, std::int32_t status) {
     if (const std::optional<std::string> line = keyHelpLine(serialNumber, status)) out << *line << '\n' << std::flush;
 }
+
+void writePinChangeDemanded(std::ostream& out, std::uint64_t serialNumber) {
+    const std::string serial = std::to_string(serialNumber);
+    out << "kelvoro-credman: KelvoroMFA key " << serial
+        << " demands a new PIN; change it with: kelvoro-credman --change-pin --key=" << serial << '\n'
+        << std::flush;
+}

@@ -18,3 +18,9 @@ std::optional<std::string> keyHelpLine(std::uint64_t serialNumber, std::int32_t 
 
 // Writes the line, if there is one, with its line end, flushed at once.
 void writeKeyHelp(std::ostream& out, std::uint64_t serialNumber, std::int32_t status);
+
+// The line for a key that refused its PIN by policy after it was checked:
+// one that demands a new PIN (forcePINChange) before anything else.
+// "kelvoro-credman: KelvoroMFA key 123456 demands a new PIN; change it with:
+// kelvoro-credman --change-pin --key=123456", with its line end, flushed.
+void writePinChangeDemanded(std::ostream& out, std::uint64_t serialNumber);
