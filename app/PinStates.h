@@ -13,15 +13,15 @@
 #include "fido/Exception.h"
 #include "fido/UnreadableRelyingParty.h"
 #include "ui/KeyHelpNotice.h"
+#include "ui/PinOutcomeText.h"
 #include "ui/UnreadableRelyingPartyNotice.h"
 
 namespace PinOutcome {
 
-inline const char* const blocked = "The PIN is blocked.";
-inline const char* const authBlocked =
-    "An incorrect PIN was entered 3 times in a row. To continue, reconnect your device and start from the "
-    "beginning.";
-inline const char* const unknown = "Unknown error.";
+// The failure screen's texts, which the commands give too.
+inline const char* const blocked = kPinBlockedText;
+inline const char* const authBlocked = kAuthBlockedText;
+inline const char* const unknown = kUnknownErrorText;
 
 // Runs a PIN-protected key operation and raises exactly one event: the
 // operation's own on success, WrongPinEntered for a wrong PIN, or

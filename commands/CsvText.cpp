@@ -14,7 +14,9 @@ bool startsFormula(const std::string& text) {
 
 std::string csvField(const std::string& value) {
     std::string text = outsideText(value);
-    if (startsFormula(value) || startsFormula(text)) text.insert(0, 1, '\'');
+    // The escaped text starts as the value does, but for a control character
+    // or a byte that is not UTF-8, which it writes as "\xHH".
+    if (startsFormula(value)) text.insert(0, 1, '\'');
     if (text.find_first_of(",\"") == std::string::npos) return text;
     std::string quoted = "\"";
     for (const char c : text) {

@@ -53,8 +53,7 @@ int deleteCredential(const ProgramRequest& request, std::istream& in, std::ostre
     std::vector<Fido::Credential> credentials;
     {
         SecureString pin;
-        if (!promptPin("Enter PIN of KelvoroMFA key " + std::to_string(device.serialNumber) + ": ", in, err, pin))
-            return refused("No PIN was typed.", err);
+        if (!promptPin(unlockPrompt(device.serialNumber), in, err, pin)) return refused("No PIN was typed.", err);
         const std::optional<PinRefusal> refusal =
             refusalOf(device, [&] { credentials = device.getCredentials(pin.view()); });
         if (refusal) return refused(refusal->text, err);

@@ -83,13 +83,19 @@ OneKey chooseOneKey(const Fido::Survey& survey, const std::optional<std::string>
     return chosen;
 }
 
-int KeyAtHand::find(const std::optional<std::string>& key, std::ostream& err) {
+std::optional<Fido::Survey> lookForKeys(std::ostream& err) {
     try {
-        survey = Fido::surveyKeys();
+        return Fido::surveyKeys();
     } catch (const Fido::Exception& e) {
         err << "kelvoro-credman: the keys could not be looked for: " << e.what() << '\n' << std::flush;
-        return 1;
+        return std::nullopt;
     }
+}
+
+int KeyAtHand::find(const std::optional<std::string>& key, std::ostream& err) {
+    std::optional<Fido::Survey> found = lookForKeys(err);
+    if (!found) return 1;
+    survey = std::move(*found);
     const OneKey one = chooseOneKey(survey, key, err);
     if (one.unusable) return 1;
     if (one.key == nullptr || !one.key->device) return kNoKeyChosenStatus;

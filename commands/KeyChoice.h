@@ -33,6 +33,10 @@ OneKey chooseOneKey(const Fido::Survey& survey, const std::optional<std::string>
 // The exit status for "no key, or no single key, to work on".
 constexpr int kNoKeyChosenStatus = 2;
 
+// The keys plugged in now (Fido::surveyKeys); none after a line on err when
+// they could not be looked for at all (the command then exits 1).
+std::optional<Fido::Survey> lookForKeys(std::ostream& err);
+
 // Says on err, when the survey filled all the room it had, that the list may
 // lack keys; returns whether it did (the command then exits 1).
 bool reportFullDeviceList(const Fido::Survey& survey, std::ostream& err);

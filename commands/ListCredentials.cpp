@@ -10,7 +10,6 @@
 #include "commands/PinRefusal.h"
 #include "commands/WriteAll.h"
 #include "fido/CredentialInventory.h"
-#include "fido/Exception.h"
 #include "fido/FidoProvider.h"
 #include "fido/KeySurvey.h"
 #include "ui/DeviceStatusText.h"
@@ -77,7 +76,7 @@ KeyCredentialsRecord listKey(const Fido::SurveyedKey& key, std::istream& in, std
         return record;
     }
     SecureString pin;
-    if (!promptPin("Enter PIN of KelvoroMFA key " + std::to_string(device.serialNumber) + ": ", in, err, pin)) {
+    if (!promptPin(unlockPrompt(device.serialNumber), in, err, pin)) {
         record.status = "no-pin";
         record.statusText = "No PIN was typed.";
         return record;
@@ -115,13 +114,9 @@ int listCredentials(const ProgramRequest& request, std::istream& in, std::ostrea
     bool everyKeyListed = true;
     {
         const FidoProvider libraries;
-        Fido::Survey survey;
-        try {
-            survey = Fido::surveyKeys();
-        } catch (const Fido::Exception& e) {
-            err << "kelvoro-credman: the keys could not be looked for: " << e.what() << '\n' << std::flush;
-            return 1;
-        }
+        const std::optional<Fido::Survey> found = lookForKeys(err);
+        if (!found) return 1;
+        const Fido::Survey& survey = *found;
         if (reportFullDeviceList(survey, err)) everyKeyListed = false;
         const KeySelection selection = selectKeys(survey, request.key);
         if (request.key && selection.keys.size() + selection.unopened.size() != 1) {

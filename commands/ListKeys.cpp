@@ -7,7 +7,6 @@
 #include "commands/KeyListFormats.h"
 #include "commands/KeyRecord.h"
 #include "commands/WriteAll.h"
-#include "fido/Exception.h"
 #include "fido/FidoProvider.h"
 #include "fido/KeySurvey.h"
 
@@ -16,15 +15,11 @@ int listKeys(ListFormat format, std::ostream& out, std::ostream& err) {
     bool complete = true;
     {
         const FidoProvider libraries;
-        try {
-            const Fido::Survey survey = Fido::surveyKeys();
-            complete = !reportFullDeviceList(survey, err);
-            for (const Fido::SurveyedKey& key : survey.keys) records.push_back(keyRecord(key));
-            for (const Fido::UnopenedKey& key : survey.unopened) records.push_back(keyRecord(key));
-        } catch (const Fido::Exception& e) {
-            err << "kelvoro-credman: the keys could not be looked for: " << e.what() << '\n' << std::flush;
-            return 1;
-        }
+        const std::optional<Fido::Survey> survey = lookForKeys(err);
+        if (!survey) return 1;
+        complete = !reportFullDeviceList(*survey, err);
+        for (const Fido::SurveyedKey& key : survey->keys) records.push_back(keyRecord(key));
+        for (const Fido::UnopenedKey& key : survey->unopened) records.push_back(keyRecord(key));
     }
     const int written = writeAll(keyList(records, format), out, err);
     if (written != 0) return written;

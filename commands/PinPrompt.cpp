@@ -11,6 +11,10 @@ void guardSecretInput() {
     std::setvbuf(stdin, nullptr, _IONBF, 0);
 }
 
+std::string unlockPrompt(std::uint64_t serialNumber) {
+    return "Enter PIN of KelvoroMFA key " + std::to_string(serialNumber) + ": ";
+}
+
 bool promptPin(std::string_view text, std::istream& in, std::ostream& prompt, SecureString& pin) {
     prompt << text << std::flush;
     pin = readSecretLine(in);

@@ -1,8 +1,10 @@
 #pragma once
 // The commands' PIN prompt: the dialogue's reader (ui/PinLine.h) behind a
 // prompt on standard error, so that standard output holds only results.
+#include <cstdint>
 #include <istream>
 #include <ostream>
+#include <string>
 #include <string_view>
 
 #include "secret/SecureString.h"
@@ -12,6 +14,10 @@
 // input is read without the C library's buffer, which would keep a whole
 // line, the PIN's included, after it was used.
 void guardSecretInput();
+
+// The prompt for the PIN that unlocks a key, with its serial number:
+// "Enter PIN of KelvoroMFA key 123456: ".
+std::string unlockPrompt(std::uint64_t serialNumber);
 
 // Writes the prompt on `prompt` and flushes it, reads the PIN typed on the
 // next line of `in` with echo off, then writes the line end that the

@@ -2,6 +2,7 @@
 // What follows a key operation: a wrong PIN, a failure for good, a deletion;
 // and the header naming the key just checked.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "app/Events.h"
@@ -9,6 +10,7 @@
 #include "ui/CmdEnterInteraction.h"
 #include "ui/DeviceStatusText.h"
 #include "ui/Interaction.h"
+#include "ui/PinOutcomeText.h"
 
 // The PIN attempts the key has left. When the counter cannot be read (the key
 // was pulled out) the line names no number; the menu is offered all the same.
@@ -18,19 +20,19 @@ public:
     using CmdEnterInteraction<Machine, Interactor>::CmdEnterInteraction;
 
     void show() override {
-        std::string line;
-        try {
-            const std::int32_t attempts = this->machine.activeDevice().getRetryCount();
-            line = "Incorrect PIN! " + std::to_string(attempts) + (attempts > 1 ? " attempts " : " attempt ") +
-                   "left.\n\n";
-        } catch (const Fido::Exception&) {
-            line = "Incorrect PIN!\n\n";
-        }
-        this->write(line);
+        this->write(incorrectPinText(attemptsLeft()) + "\n\n");
         this->writeMenu();
     }
 
 protected:
+    std::optional<std::int32_t> attemptsLeft() const {
+        try {
+            return this->machine.activeDevice().getRetryCount();
+        } catch (const Fido::Exception&) {
+            return std::nullopt;
+        }
+    }
+
     void addCommands() override {
         this->parsers.addCommand(Event::TriedAgain{}, "T", "to try again");
         this->addCommand(this->backToListCmd);
