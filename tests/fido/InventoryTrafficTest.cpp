@@ -27,18 +27,9 @@ struct Shape {
     std::uint64_t perRelyingParty;
 };
 
-// Relying parties take turns, so each holds perRelyingParty credentials.
 json credentials(const Shape& shape) {
-    json list = json::array();
-    const std::uint64_t count = shape.relyingParties * shape.perRelyingParty;
-    for (std::uint64_t c = 0; c < count; ++c) {
-        char id[9];
-        std::snprintf(id, sizeof id, "%08X", static_cast<unsigned>(0x1A570000u + c));
-        list.push_back({{"rpId", "rp" + std::to_string(c % shape.relyingParties + 1) + ".example.com"},
-                        {"userName", "user" + std::to_string(c + 1)},
-                        {"credentialId", id}});
-    }
-    return list;
+    return fidotest::turnTakingCredentials(static_cast<int>(shape.relyingParties * shape.perRelyingParty),
+                                           static_cast<int>(shape.relyingParties));
 }
 
 struct Traffic {
@@ -127,15 +118,7 @@ class InventoryTraffic : public OneSimKey {};
 
 TEST_F(InventoryTraffic, InventoryOf100CredentialsIn25RelyingPartiesSendsNoMoreThanItNeeds) {
     const Shape shape{25, 4};
-    const struct {
-        const char* what;
-        json fields;
-        const char* tokenRequest;
-    } cases[] = {
-        {"CTAP 2.1 key", json::object(), "clientPIN.getPinUvAuthTokenUsingPinWithPermissions"},
-        {"CTAP 2.0 key", {{"pinUvAuthToken", false}}, "clientPIN.getPinToken"},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : fidotest::kTokenKeyKinds) {
         SCOPED_TRACE(c.what);
         json fields = c.fields;
         fields["credentials"] = credentials(shape);

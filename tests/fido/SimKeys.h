@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -28,6 +29,34 @@ constexpr bool kTokenKept = true;
 constexpr bool kTokenKept = false;
 #define LISTING_PIN_CALL "fido_credman_get_dev_rp"
 #endif
+
+// `count` credentials whose relying parties take turns, so that each of
+// `relyingParties` holds count / relyingParties of them.
+inline nlohmann::json turnTakingCredentials(int count, int relyingParties) {
+    nlohmann::json list = nlohmann::json::array();
+    for (int c = 0; c < count; ++c) {
+        char id[9];
+        std::snprintf(id, sizeof id, "%08X", static_cast<unsigned>(0xC0DE0000u + c));
+        list.push_back({{"rpId", "rp" + std::to_string(c % relyingParties + 1) + ".example.com"},
+                        {"userName", "user" + std::to_string(c + 1)},
+                        {"credentialId", id}});
+    }
+    return list;
+}
+
+// The two kinds of key whose PIN tokens differ, with the request each takes
+// a token by: a CTAP 2.1 key, and a CTAP 2.0 key (no pinUvAuthToken: libfido2
+// takes the kept token with getPinToken, and the calls go as the preview
+// command).
+struct TokenKeyKind {
+    const char* what;
+    nlohmann::json fields;
+    const char* tokenRequest;
+};
+inline const TokenKeyKind kTokenKeyKinds[] = {
+    {"CTAP 2.1 key", nlohmann::json::object(), "clientPIN.getPinUvAuthTokenUsingPinWithPermissions"},
+    {"CTAP 2.0 key", {{"pinUvAuthToken", false}}, "clientPIN.getPinToken"},
+};
 
 // A supported key: vendor 0x1209, firmware 7, PIN 1234, serial 123456, no
 // credentials; `fields` adds to or overrides these.

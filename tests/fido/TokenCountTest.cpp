@@ -21,20 +21,8 @@ namespace {
 using fidotest::key;
 using fidotest::kTokenKept;
 using fidotest::OneSimKey;
+using fidotest::turnTakingCredentials;
 using nlohmann::json;
-
-// 100 credentials; relying parties take turns, so each holds 4.
-json credentials(int count, int relyingParties) {
-    json list = json::array();
-    for (int c = 0; c < count; ++c) {
-        char id[9];
-        std::snprintf(id, sizeof id, "%08X", static_cast<unsigned>(0xC0DE0000u + c));
-        list.push_back({{"rpId", "rp" + std::to_string(c % relyingParties + 1) + ".example.com"},
-                        {"userName", "user" + std::to_string(c + 1)},
-                        {"credentialId", id}});
-    }
-    return list;
-}
 
 std::size_t relyingPartiesIn(const json& keyFields) {
     std::set<std::string> ids;
@@ -58,18 +46,10 @@ class TokenCount : public OneSimKey {};
 // a CTAP 2.0 key (no pinUvAuthToken: libfido2 takes the kept token with
 // getPinToken, and the calls go as the preview command).
 TEST_F(TokenCount, ListingAndDeletionOf25RelyingParties) {
-    const struct {
-        const char* what;
-        json fields;
-        const char* tokenRequest;
-    } cases[] = {
-        {"CTAP 2.1 key", json::object(), "clientPIN.getPinUvAuthTokenUsingPinWithPermissions"},
-        {"CTAP 2.0 key", {{"pinUvAuthToken", false}}, "clientPIN.getPinToken"},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : fidotest::kTokenKeyKinds) {
         SCOPED_TRACE(c.what);
         json fields = c.fields;
-        fields["credentials"] = credentials(100, 25);
+        fields["credentials"] = turnTakingCredentials(100, 25);
         fields["costs"] = {{"pinTokenMs", 3}, {"keyAgreementMs", 2}};
         const Fido::Device& device = only(fields);
         const std::uint64_t relyingParties = relyingPartiesIn(fields);
@@ -104,18 +84,10 @@ TEST_F(TokenCount, ListingAndDeletionOf25RelyingParties) {
 // the metadata, the relying parties and every credential take one token;
 // otherwise the metadata takes one more than the listing.
 TEST_F(TokenCount, InventoryWithMetadataOf25RelyingParties) {
-    const struct {
-        const char* what;
-        json fields;
-        const char* tokenRequest;
-    } cases[] = {
-        {"CTAP 2.1 key", json::object(), "clientPIN.getPinUvAuthTokenUsingPinWithPermissions"},
-        {"CTAP 2.0 key", {{"pinUvAuthToken", false}}, "clientPIN.getPinToken"},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : fidotest::kTokenKeyKinds) {
         SCOPED_TRACE(c.what);
         json fields = c.fields;
-        fields["credentials"] = credentials(100, 25);
+        fields["credentials"] = turnTakingCredentials(100, 25);
         const Fido::Device& device = only(fields);
         const std::uint64_t relyingParties = relyingPartiesIn(fields);
         const std::uint64_t tokens = kTokenKept ? 1 : 2 + relyingParties;
@@ -144,11 +116,11 @@ TEST_F(TokenCount, ListingLeavesNoTokenOnTheDeviceObject) {
         json fields;
         const SecureString& pin;
     } cases[] = {
-        {"listed", {{"credentials", credentials(8, 2)}}, pin},
+        {"listed", {{"credentials", turnTakingCredentials(8, 2)}}, pin},
         {"no credentials", json::object(), pin},
-        {"wrong PIN", {{"credentials", credentials(8, 2)}}, wrongPin},
+        {"wrong PIN", {{"credentials", turnTakingCredentials(8, 2)}}, wrongPin},
         {"failure after the token",
-         {{"credentials", credentials(8, 2)}, {"faults", {{"userActionTimeout", true}}}},
+         {{"credentials", turnTakingCredentials(8, 2)}, {"faults", {{"userActionTimeout", true}}}},
          pin},
     };
     for (const auto& c : cases) {
