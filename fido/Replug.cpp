@@ -7,37 +7,31 @@
 #include <fido.h>
 
 #include "fido/Exception.h"
-#include "fido/LibraryHandles.h"
+#include "fido/KeyWalk.h"
 #include "platform/Platform.h"
 
 namespace {
 
-// USB vendor ID of the supported keys, set when the program is built.
-constexpr std::uint16_t supportedVendorId = KELVORO_VENDOR_ID;
-constexpr std::size_t maxDevices = 64;
-
-// A key of the vendor that can be read now; none for one half plugged in or
-// just pulled out, which the next round looks at again, and for one that
-// another program holds, which libfido2 would wait for.
-std::optional<Fido::Device> readKey(const fido_dev_info_t* entry) {
-    const char* path = fido_dev_info_path(entry);
-    if (path != nullptr && platform::nodeLock(path) == platform::NodeLock::Held) return std::nullopt;
-    try {
-        return Fido::Device(entry);
-    } catch (const Fido::Exception&) {
-        return std::nullopt;
-    }
-}
-
-// The keys of the vendor listed now that could be read.
+// The keys of the vendor listed now that could be read, found by the walk
+// every listing of the keys makes: another vendor's device is not opened,
+// and a key that another program holds is passed over, not waited for. A key
+// that fails to be read (half plugged in, just pulled out) is not counted:
+// the next round looks again; so is a round in which the devices could not
+// be listed at all.
 std::vector<Fido::Device> vendorKeys() {
-    Fido::DevInfoList infos(maxDevices);
     std::vector<Fido::Device> keys;
-    if (infos.list == nullptr || fido_dev_info_manifest(infos.list, maxDevices, &infos.found) != FIDO_OK) return keys;
-    for (std::size_t i = 0; i < infos.found; ++i) {
-        const fido_dev_info_t* entry = fido_dev_info_ptr(infos.list, i);
-        if (static_cast<std::uint16_t>(fido_dev_info_vendor(entry)) != supportedVendorId) continue;
-        if (std::optional<Fido::Device> key = readKey(entry)) keys.push_back(std::move(*key));
+    std::vector<Fido::UnopenedKey> unopened;
+    const auto take = [&keys](const fido_dev_info_t* entry) {
+        try {
+            keys.emplace_back(entry);
+        } catch (const Fido::Exception&) {
+            return;  // not readable yet
+        }
+    };
+    try {
+        Fido::walkKeys(take, unopened, Fido::everyDeviceRoom);
+    } catch (const Fido::Exception&) {
+        keys.clear();
     }
     return keys;
 }
