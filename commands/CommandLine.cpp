@@ -2,22 +2,20 @@
 
 #include <getopt.h>
 
-#include <cctype>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "commands/CommandTable.h"
 #include "commands/WriteAll.h"
 
 namespace {
 
 constexpr int usageErrorStatus = 2;  // as getopt-based tools exit on a wrong option
 
-constexpr std::string_view usage =
+constexpr std::string_view usageHead =
     "Usage: kelvoro-credman [--help | --version]\n"
-    "  or:  kelvoro-credman --list-keys [--format=FORMAT]\n"
-    "  or:  kelvoro-credman --list-credentials [--key=KEY] [--format=FORMAT]\n"
-    "  or:  kelvoro-credman --delete-credential=ID [--key=KEY]\n"
-    "  or:  kelvoro-credman --set-pin | --change-pin | --reset [--key=KEY]\n"
+    "  or:  kelvoro-credman COMMAND [OPTION]...\n"
     "\n"
     "List and delete the discoverable credentials (resident keys) stored on\n"
     "KelvoroMFA FIDO2 security keys plugged in over USB, and look after their PINs.\n"
@@ -34,22 +32,9 @@ constexpr std::string_view usage =
     "                                 blocked PIN)\n"
     "\n"
     "  -h, --help                  show this help and exit\n"
-    "      --version               show the version and exit\n"
-    "      --list-keys             list the KelvoroMFA keys plugged in, once; asks\n"
-    "                              no PIN, reads no input, changes nothing\n"
-    "      --list-credentials      list the credentials of each key, asking each\n"
-    "                              key's PIN once\n"
-    "      --delete-credential=ID  delete the credential with this full ID (hex, as\n"
-    "                              --list-credentials prints it), once the PIN is\n"
-    "                              entered a second time\n"
-    "      --set-pin               set the first PIN of a key that has none\n"
-    "      --change-pin            change the PIN of a key\n"
-    "      --reset                 reset a key, once its serial number is typed,\n"
-    "                              it is plugged in again and touched\n"
-    "      --key=KEY               the key to work on: its serial number or its\n"
-    "                              node (/dev/hidrawN); needed when several keys\n"
-    "                              are plugged in\n"
-    "      --format=FORMAT         the list's format: text (the default), json, csv\n"
+    "      --version               show the version and exit\n";
+
+constexpr std::string_view usageTail =
     "\n"
     "Exit status: 0 when done (also when there is no key to list); 1 when a key\n"
     "could not be opened or read, refused, or went away (the other keys are still\n"
@@ -60,64 +45,105 @@ constexpr std::string_view usage =
 
 constexpr std::string_view version = "kelvoro-credman " KELVORO_VERSION "\n";
 
-// getopt_long's values for the options without a letter, above every char.
+// --help's columns: an option from the 7th, its help from the 31st, no line
+// past the 79th.
+constexpr std::size_t optionColumn = 6;
+constexpr std::size_t helpColumn = 30;
+constexpr std::size_t lastColumn = 79;
+
+// getopt_long's values for the options without a letter, above every char:
+// the commands by their row, then the options that go with them by theirs.
 constexpr int optVersion = 0x100;
-constexpr int optListKeys = 0x101;
-constexpr int optFormat = 0x102;
-constexpr int optListCredentials = 0x103;
-constexpr int optDeleteCredential = 0x104;
-constexpr int optSetPin = 0x105;
-constexpr int optChangePin = 0x106;
-constexpr int optReset = 0x107;
-constexpr int optKey = 0x108;
+constexpr int firstCommandValue = 0x200;
+constexpr int firstModifierValue = 0x400;
 
-constexpr option longOptions[] = {
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, optVersion},
-    {"list-keys", no_argument, nullptr, optListKeys},
-    {"list-credentials", no_argument, nullptr, optListCredentials},
-    {"delete-credential", required_argument, nullptr, optDeleteCredential},
-    {"set-pin", no_argument, nullptr, optSetPin},
-    {"change-pin", no_argument, nullptr, optChangePin},
-    {"reset", no_argument, nullptr, optReset},
-    {"key", required_argument, nullptr, optKey},
-    {"format", required_argument, nullptr, optFormat},
-    {nullptr, 0, nullptr, 0},
-};
+int commandValue(std::size_t row) { return firstCommandValue + static_cast<int>(row); }
+int modifierValue(std::size_t row) { return firstModifierValue + static_cast<int>(row); }
 
-struct CommandOption {
-    int value;
-    Command command;
-    const char* name;
-};
-constexpr CommandOption commandOptions[] = {
-    {optListKeys, Command::ListKeys, "--list-keys"},
-    {optListCredentials, Command::ListCredentials, "--list-credentials"},
-    {optDeleteCredential, Command::DeleteCredential, "--delete-credential"},
-    {optSetPin, Command::SetPin, "--set-pin"},
-    {optChangePin, Command::ChangePin, "--change-pin"},
-    {optReset, Command::Reset, "--reset"},
-};
-
-const char* commandName(Command command) {
-    for (const CommandOption& c : commandOptions) {
-        if (c.command == command) return c.name;
-    }
-    return "";
+const std::vector<option>& longOptions() {
+    static const std::vector<option> options = [] {
+        std::vector<option> all = {{"help", no_argument, nullptr, 'h'}, {"version", no_argument, nullptr, optVersion}};
+        const std::vector<CommandRow>& commands = commandRows();
+        for (std::size_t i = 0; i < commands.size(); ++i) {
+            all.push_back({commands[i].name.data(), commands[i].argument.empty() ? no_argument : required_argument,
+                           nullptr, commandValue(i)});
+        }
+        const std::vector<ModifierRow>& modifiers = modifierRows();
+        for (std::size_t i = 0; i < modifiers.size(); ++i) {
+            all.push_back({modifiers[i].name.data(), required_argument, nullptr, modifierValue(i)});
+        }
+        all.push_back({nullptr, 0, nullptr, 0});
+        return all;
+    }();
+    return options;
 }
 
-struct FormatName {
-    std::string_view name;
-    ListFormat format;
-};
-constexpr FormatName formats[] = {{"text", ListFormat::Text}, {"json", ListFormat::Json}, {"csv", ListFormat::Csv}};
+// One entry of --help: the option (and its argument) at optionColumn, the
+// help wrapped from helpColumn on, on the option's line when it fits there.
+std::string helpEntry(std::string_view name, std::string_view argument, const std::string& help) {
+    std::string entry = std::string(optionColumn, ' ') + "--" + std::string(name);
+    if (!argument.empty()) entry += "=" + std::string(argument);
+    std::string line;
+    if (entry.size() + 2 <= helpColumn) {
+        line = entry + std::string(helpColumn - entry.size(), ' ');
+        entry.clear();
+    } else {
+        entry += '\n';
+        line = std::string(helpColumn, ' ');
+    }
+    std::size_t at = 0;
+    bool lineEmpty = true;
+    while (at < help.size()) {
+        const std::size_t space = help.find(' ', at);
+        const std::string word = help.substr(at, space == std::string::npos ? std::string::npos : space - at);
+        at = space == std::string::npos ? help.size() : space + 1;
+        if (!lineEmpty && line.size() + 1 + word.size() > lastColumn) {
+            entry += line + '\n';
+            line = std::string(helpColumn, ' ');
+            lineEmpty = true;
+        }
+        if (!lineEmpty) line += ' ';
+        line += word;
+        lineEmpty = false;
+    }
+    return entry + line + '\n';
+}
+
+// The options a command takes, as --help names them after its help.
+std::string modifiersOf(const CommandRow& command) {
+    std::string named;
+    for (const ModifierRow& modifier : modifierRows()) {
+        if ((command.modifiers & modifier.bit) == 0) continue;
+        named += " [--" + std::string(modifier.name) + "]";
+        if (modifier.repeatable) named += "...";
+    }
+    return named;
+}
+
+std::string usageText() {
+    std::string text(usageHead);
+    for (const CommandGroup group : {CommandGroup::Keys, CommandGroup::Credentials, CommandGroup::Pin,
+                                     CommandGroup::Settings, CommandGroup::Fingerprints}) {
+        std::string entries;
+        for (const CommandRow& command : commandRows()) {
+            if (command.group != group) continue;
+            entries += helpEntry(command.name, command.argument, std::string(command.help) + modifiersOf(command));
+        }
+        if (!entries.empty()) text += "\n" + std::string(groupHeading(group)) + ":\n" + entries;
+    }
+    text += "\nOptions of the commands:\n";
+    for (const ModifierRow& modifier : modifierRows()) {
+        text += helpEntry(modifier.name, modifier.argument, std::string(modifier.help));
+    }
+    return text + std::string(usageTail);
+}
 
 // The long options a word abbreviates, as getopt_long matches them.
 std::string possibilities(std::string_view word) {
     const std::string_view name =
         word.substr(2, word.find('=') == std::string_view::npos ? std::string_view::npos : word.find('=') - 2);
     std::string found;
-    for (const option& o : longOptions) {
+    for (const option& o : longOptions()) {
         if (o.name == nullptr || std::string_view(o.name).substr(0, name.size()) != name) continue;
         found += " '--" + std::string(o.name) + "'";
     }
@@ -138,7 +164,7 @@ std::string refusal(int optionValue, std::string_view argument) {
         }
         return "unrecognized option '" + std::string(argument) + "'";
     }
-    for (const option& o : longOptions) {
+    for (const option& o : longOptions()) {
         if (o.name == nullptr || o.val != optionValue || argument.substr(0, 2) != "--") continue;
         if (o.has_arg == no_argument) return "option '--" + std::string(o.name) + "' doesn't allow an argument";
         return "option '--" + std::string(o.name) + "' requires an argument";
@@ -160,108 +186,77 @@ ProgramRequest answered(std::string_view text, std::ostream& out, std::ostream& 
     return request;
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    const int lower = std::tolower(static_cast<unsigned char>(c));
-    if (lower >= 'a' && lower <= 'f') return lower - 'a' + 10;
-    return -1;
-}
-
-// The credential ID of --delete-credential, in either case; empty when the
-// text is not a whole ID.
-std::vector<unsigned char> credentialIdBytes(std::string_view text) {
-    std::vector<unsigned char> bytes;
-    if (text.size() % 2 != 0) return {};
-    for (std::size_t i = 0; i < text.size(); i += 2) {
-        const int high = hexValue(text[i]);
-        const int low = hexValue(text[i + 1]);
-        if (high < 0 || low < 0) return {};
-        bytes.push_back(static_cast<unsigned char>(high * 16 + low));
+// "'--a'", "'--a' or '--b'", "one of '--a', '--b', '--c'": the commands that
+// take an option, as its usage error names them.
+std::string commandsTaking(const ModifierRow& modifier) {
+    std::vector<std::string> names;
+    for (const CommandRow& command : commandRows()) {
+        if ((command.modifiers & modifier.bit) != 0) names.push_back("'--" + std::string(command.name) + "'");
     }
-    return bytes;
+    if (names.size() == 1) return names[0];
+    if (names.size() == 2) return names[0] + " or " + names[1];
+    std::string list = "one of ";
+    for (std::size_t i = 0; i < names.size(); ++i) list += (i == 0 ? "" : ", ") + names[i];
+    return list;
 }
-
-bool takesFormat(Command command) { return command == Command::ListKeys || command == Command::ListCredentials; }
-bool takesKey(Command command) { return command != Command::Dialogue && command != Command::ListKeys; }
 
 }  // namespace
 
 ProgramRequest readCommandLine(int argc, char* argv[], std::ostream& out, std::ostream& err) {
     ProgramRequest request;
-    bool formatGiven = false;
-    std::string credentialIdText;
+    const std::vector<CommandRow>& commands = commandRows();
+    const std::vector<ModifierRow>& modifiers = modifierRows();
+    const CommandRow* given = nullptr;
+    unsigned modifiersGiven = 0;
+    // A command's argument is read once the whole line is, so that a usage
+    // error of the line comes first.
+    std::string commandArgument;
     // The messages are the program's own; 0 starts getopt afresh, should the
     // command line be read more than once in a process.
     opterr = 0;
     optind = 0;
     for (;;) {
-        const int c = getopt_long(argc, argv, "h", longOptions, nullptr);
+        const int c = getopt_long(argc, argv, "h", longOptions().data(), nullptr);
         if (c == -1) break;
-        bool isCommand = false;
-        for (const CommandOption& option : commandOptions) {
-            if (option.value != c) continue;
-            isCommand = true;
-            if (request.command != Command::Dialogue && request.command != option.command) {
-                return usageError("options '" + std::string(commandName(request.command)) + "' and '" + option.name +
+        if (c == 'h') return answered(usageText(), out, err);
+        if (c == optVersion) return answered(version, out, err);
+        if (c >= firstCommandValue && c < firstCommandValue + static_cast<int>(commands.size())) {
+            const CommandRow& command = commands[static_cast<std::size_t>(c - firstCommandValue)];
+            if (given != nullptr && given != &command) {
+                return usageError("options '--" + std::string(given->name) + "' and '--" + std::string(command.name) +
                                       "' cannot be combined",
                                   err);
             }
-            request.command = option.command;
-        }
-        if (isCommand) {
-            if (c == optDeleteCredential) credentialIdText = optarg;
+            // The same command twice with an argument would leave one of the
+            // two unheard.
+            if (given != nullptr && !command.argument.empty())
+                return usageError("option '--" + std::string(command.name) + "' may be given only once", err);
+            given = &command;
+            if (optarg != nullptr) commandArgument = optarg;
             continue;
         }
-        switch (c) {
-            case 'h': return answered(usage, out, err);
-            case optVersion: return answered(version, out, err);
-            case optKey:
-                request.key = optarg;
-                if (request.key->empty()) return usageError("option '--key' needs a serial number or a node", err);
-                break;
-            case optFormat: {
-                const std::string_view name = optarg;
-                bool known = false;
-                for (const FormatName& f : formats) {
-                    if (f.name != name) continue;
-                    request.format = f.format;
-                    known = true;
-                }
-                if (!known) {
-                    return usageError("invalid argument '" + std::string(name) +
-                                          "' for '--format'; valid arguments are 'text', 'json', 'csv'",
-                                      err);
-                }
-                formatGiven = true;
-                break;
-            }
-            default:
-                // getopt_long has passed the word of a refused long option; a
-                // refused letter is named by itself.
-                return usageError(refusal(optopt, argv[optind - 1]), err);
+        if (c >= firstModifierValue && c < firstModifierValue + static_cast<int>(modifiers.size())) {
+            const ModifierRow& modifier = modifiers[static_cast<std::size_t>(c - firstModifierValue)];
+            const std::string problem = modifier.readArgument(request, optarg);
+            if (!problem.empty()) return usageError(problem, err);
+            modifiersGiven |= modifier.bit;
+            continue;
         }
+        // getopt_long has passed the word of a refused long option; a refused
+        // letter is named by itself.
+        return usageError(refusal(optopt, argv[optind - 1]), err);
     }
     if (optind < argc) return usageError("extra operand '" + std::string(argv[optind]) + "'", err);
-    if (formatGiven && !takesFormat(request.command))
-        return usageError("option '--format' needs '--list-keys' or '--list-credentials'", err);
-    if (request.key && !takesKey(request.command)) {
-        return usageError(
-            "option '--key' needs one of '--list-credentials', '--delete-credential', '--set-pin', '--change-pin', "
-            "'--reset'",
-            err);
+    const unsigned taken = given == nullptr ? 0 : given->modifiers;
+    for (const ModifierRow& modifier : modifiers) {
+        if ((modifiersGiven & modifier.bit) == 0 || (taken & modifier.bit) != 0) continue;
+        return usageError("option '--" + std::string(modifier.name) + "' needs " + commandsTaking(modifier), err);
     }
-    if (request.command == Command::DeleteCredential) {
-        request.credentialId = credentialIdBytes(credentialIdText);
-        if (request.credentialId.empty()) {
-            return usageError("invalid credential ID '" + credentialIdText +
-                                  "': give it in full, in hex, as --list-credentials prints it",
-                              err);
-        }
-        if (request.credentialId.size() < kShortestCredentialId) {
-            return usageError("credential ID '" + credentialIdText +
-                                  "' is shortened: give it in full, as --list-credentials prints it",
-                              err);
-        }
+    if (given == nullptr) return request;
+    request.command = given->command;
+    if (given->readArgument != nullptr) {
+        const std::string problem = given->readArgument(request, commandArgument);
+        if (!problem.empty()) return usageError(problem, err);
     }
     return request;
 }

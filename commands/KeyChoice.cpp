@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "commands/KeyRecord.h"
+#include "commands/keys/KeyRecord.h"
 #include "fido/Exception.h"
 #include "ui/OutsideText.h"
 #include "ui/UnopenedKeyNotice.h"

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "commands/CommandLine.h"
-#include "commands/ListCredentials.h"
+#include "commands/credentials/ListCredentials.h"
 #include "fido/Credential.h"
 #include "fido/Device.h"
 #include "fido/FidoProvider.h"

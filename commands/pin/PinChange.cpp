@@ -1,9 +1,9 @@
-#include "commands/PinChange.h"
+#include "commands/pin/PinChange.h"
 
 #include <optional>
 
-#include "commands/NewPinPrompt.h"
 #include "commands/PinRefusal.h"
+#include "commands/pin/NewPinPrompt.h"
 #include "fido/Exception.h"
 
 int writeNewPin(const Fido::Device& device, std::istream& in, std::ostream& err,

@@ -1,4 +1,4 @@
-#include "commands/KeyRecord.h"
+#include "commands/keys/KeyRecord.h"
 
 #include <array>
 #include <cstddef>

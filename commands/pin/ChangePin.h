@@ -7,7 +7,7 @@
 #include "commands/CommandLine.h"
 
 // On the one key chosen (commands/KeyChoice.h): asks for the current PIN,
-// then the new one twice (commands/NewPinPrompt.h), and changes it. A wrong
+// then the new one twice (commands/pin/NewPinPrompt.h), and changes it. A wrong
 // current PIN gives the dialogue's texts (attempts left, blocked,
 // auth-blocked). Returns 0 when the PIN is changed; 1 when it is not; 2 when
 // no single key is there to work on.

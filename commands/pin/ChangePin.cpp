@@ -1,11 +1,11 @@
-#include "commands/ChangePin.h"
+#include "commands/pin/ChangePin.h"
 
 #include <string>
 
 #include "commands/KeyChoice.h"
-#include "commands/PinChange.h"
 #include "commands/PinPrompt.h"
 #include "commands/WriteAll.h"
+#include "commands/pin/PinChange.h"
 #include "fido/KeySurvey.h"
 #include "ui/DeviceStatusText.h"
 #include "ui/PinOutcomeText.h"

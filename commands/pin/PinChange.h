@@ -8,7 +8,7 @@
 
 #include "fido/Device.h"
 
-// Asks for a new PIN (commands/NewPinPrompt.h) and hands it to `write`,
+// Asks for a new PIN (commands/pin/NewPinPrompt.h) and hands it to `write`,
 // asking again when the key's policy refuses it, up to the tries a new PIN
 // has. Returns 0 when `write` succeeded; 1 after a line on err saying what
 // refused the PIN and that the PIN is unchanged.

@@ -1,14 +1,14 @@
-#include "commands/ListCredentials.h"
+#include "commands/credentials/ListCredentials.h"
 
 #include <string>
 #include <vector>
 
-#include "commands/CredentialListFormats.h"
 #include "commands/KeyChoice.h"
-#include "commands/KeyRecord.h"
 #include "commands/PinPrompt.h"
 #include "commands/PinRefusal.h"
 #include "commands/WriteAll.h"
+#include "commands/credentials/CredentialListFormats.h"
+#include "commands/keys/KeyRecord.h"
 #include "fido/CredentialInventory.h"
 #include "fido/FidoProvider.h"
 #include "fido/KeySurvey.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "commands/KeyRecord.h"
 #include "commands/ListFormat.h"
+#include "commands/keys/KeyRecord.h"
 
 // For a person: a header and one line per key, columns aligned, the name last;
 // a key that could not be read has the reason and the remedy after its name.

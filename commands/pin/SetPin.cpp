@@ -1,10 +1,10 @@
-#include "commands/SetPin.h"
+#include "commands/pin/SetPin.h"
 
 #include <string>
 
 #include "commands/KeyChoice.h"
-#include "commands/PinChange.h"
 #include "commands/WriteAll.h"
+#include "commands/pin/PinChange.h"
 #include "fido/KeySurvey.h"
 #include "ui/DeviceStatusText.h"
 

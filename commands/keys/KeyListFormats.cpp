@@ -1,4 +1,4 @@
-#include "commands/KeyListFormats.h"
+#include "commands/keys/KeyListFormats.h"
 
 #include <cstddef>
 #include <optional>

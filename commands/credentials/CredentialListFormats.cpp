@@ -1,4 +1,4 @@
-#include "commands/CredentialListFormats.h"
+#include "commands/credentials/CredentialListFormats.h"
 
 #include "commands/CsvText.h"
 #include "commands/JsonText.h"

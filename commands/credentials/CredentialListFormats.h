@@ -1,11 +1,11 @@
 #pragma once
 // The three forms of `kelvoro-credman --list-credentials`, with the same care
-// for outside text as the key list's (commands/KeyListFormats.h).
+// for outside text as the key list's (commands/keys/KeyListFormats.h).
 #include <string>
 #include <vector>
 
-#include "commands/CredentialRecord.h"
 #include "commands/ListFormat.h"
+#include "commands/credentials/CredentialRecord.h"
 
 // For a person: each key on a line of its own with its counts, then its
 // credentials grouped by relying party, columns aligned. Outside text goes

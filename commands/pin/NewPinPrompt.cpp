@@ -1,4 +1,4 @@
-#include "commands/NewPinPrompt.h"
+#include "commands/pin/NewPinPrompt.h"
 
 #include "commands/PinPrompt.h"
 

@@ -6,7 +6,7 @@
 #include "commands/CommandLine.h"
 
 // On the one key chosen (commands/KeyChoice.h): asks for the new PIN twice
-// (commands/NewPinPrompt.h) and sets it. A key that has a PIN already is sent
+// (commands/pin/NewPinPrompt.h) and sets it. A key that has a PIN already is sent
 // to --change-pin. Returns 0 when the PIN is set; 1 when the key has one, the
 // tries were used up, the input ended or the key refused or went away; 2
 // when no single key is there to work on.

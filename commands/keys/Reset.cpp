@@ -1,4 +1,4 @@
-#include "commands/Reset.h"
+#include "commands/keys/Reset.h"
 
 #include <chrono>
 #include <string>

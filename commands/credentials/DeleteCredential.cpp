@@ -1,4 +1,4 @@
-#include "commands/DeleteCredential.h"
+#include "commands/credentials/DeleteCredential.h"
 
 #include <string>
 #include <vector>

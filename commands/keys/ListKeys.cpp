@@ -1,12 +1,12 @@
-#include "commands/ListKeys.h"
+#include "commands/keys/ListKeys.h"
 
 #include <string>
 #include <vector>
 
 #include "commands/KeyChoice.h"
-#include "commands/KeyListFormats.h"
-#include "commands/KeyRecord.h"
 #include "commands/WriteAll.h"
+#include "commands/keys/KeyListFormats.h"
+#include "commands/keys/KeyRecord.h"
 #include "fido/FidoProvider.h"
 #include "fido/KeySurvey.h"
 
