@@ -67,6 +67,20 @@ class NotAllowedException : public Exception {
     using Exception::Exception;
 };
 
+// The key could not be opened for the operation (fido_dev_open_with_info
+// failed): nothing of the operation was sent to it.
+class NotOpenedException : public Exception {
+    using Exception::Exception;
+};
+// A request went out, or may have, and no answer came back: the key went away,
+// the transport failed, the answer was not the protocol's or did not come in
+// time (FIDO_ERR_TX, FIDO_ERR_RX, FIDO_ERR_RX_NOT_CBOR,
+// FIDO_ERR_RX_INVALID_CBOR, FIDO_ERR_INTERNAL). A change the request asked for
+// may have happened on the key.
+class NoAnswerException : public Exception {
+    using Exception::Exception;
+};
+
 // A new PIN that breaks one of the rules of fido/PinRules.h; nothing was sent
 // to the key. The message names the rule and its numbers, never the PIN.
 class PinRuleException : public Exception {

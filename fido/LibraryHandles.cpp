@@ -6,7 +6,7 @@ namespace Fido {
 
 OpenKey::OpenKey(fido_dev_t* device) : dev(device) {
     const int r = fido_dev_open_with_info(dev);
-    if (r != FIDO_OK) throwError("fido_dev_open_with_info", r);
+    if (r != FIDO_OK) throw NotOpenedException("fido_dev_open_with_info", fido_strerr(r));
 }
 
 }  // namespace Fido

@@ -132,7 +132,7 @@ TEST_F(Credentials, PinAndKeyFailuresThrowTheirExceptions) {
         {"key gone",
          {{"faults", {{"unplugAfterOpens", 3}}}},
          pin,
-         typeid(Fido::Exception),
+         typeid(Fido::NotOpenedException),
          "fido_dev_open_with_info: FIDO_ERR_INTERNAL"},
     };
     for (const Case& c : cases) {

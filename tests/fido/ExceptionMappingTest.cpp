@@ -48,7 +48,14 @@ TEST(ExceptionMapping, EachCodeGivesItsClassAndFidoErrName) {
         // Neighbours of the mapped codes stay in the base class.
         {0x33, typeid(Fido::Exception), "FIDO_ERR_PIN_AUTH_INVALID"},
         {FIDO_ERR_NO_CREDENTIALS, typeid(Fido::Exception), "FIDO_ERR_NO_CREDENTIALS"},
-        {-2, typeid(Fido::Exception), "FIDO_ERR_RX"},
+        // No answer to a request that went out, or may have: what it asked may have happened.
+        {FIDO_ERR_TX, typeid(Fido::NoAnswerException), "FIDO_ERR_TX"},
+        {-2, typeid(Fido::NoAnswerException), "FIDO_ERR_RX"},
+        {FIDO_ERR_RX_NOT_CBOR, typeid(Fido::NoAnswerException), "FIDO_ERR_RX_NOT_CBOR"},
+        {FIDO_ERR_RX_INVALID_CBOR, typeid(Fido::NoAnswerException), "FIDO_ERR_RX_INVALID_CBOR"},
+        {FIDO_ERR_INTERNAL, typeid(Fido::NoAnswerException), "FIDO_ERR_INTERNAL"},
+        // The key's own refusal of a request it read.
+        {FIDO_ERR_INVALID_CBOR, typeid(Fido::Exception), "FIDO_ERR_INVALID_CBOR"},
         {0x7E, typeid(Fido::Exception), "FIDO_ERR_UNKNOWN"},
     };
     for (const MappingCase& c : cases) {
