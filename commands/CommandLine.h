@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -17,6 +19,10 @@ enum class Command : std::uint8_t {
     SetPin,
     ChangePin,
     Reset,
+    SetMinPinLength,
+    ForcePinChange,
+    AlwaysUv,
+    EnableEnterpriseAttestation,
 };
 
 struct ProgramRequest {
@@ -29,6 +35,12 @@ struct ProgramRequest {
     std::optional<std::string> key;
     // --delete-credential: the full credential ID.
     std::vector<unsigned char> credentialId;
+    // --set-min-pin-length: the new minimum, in characters (code points), and
+    // --min-pin-length-rp: the sites that may read it, in the order given.
+    std::size_t minPinLength = 0;
+    std::vector<std::string> minPinLengthRpIds;
+    // --always-uv: on or off.
+    bool alwaysUv = false;
 };
 
 // The command line, read with getopt_long as GNU tools read theirs: long
