@@ -53,7 +53,7 @@ int deleteCredential(const ProgramRequest& request, std::istream& in, std::ostre
     std::vector<Fido::Credential> credentials;
     {
         SecureString pin;
-        if (!promptPin(unlockPrompt(device.serialNumber), in, err, pin)) return refused("No PIN was typed.", err);
+        if (!promptPin(unlockPrompt(device.serialNumber), in, err, pin)) return refused(kNoPinTyped, err);
         const std::optional<PinRefusal> refusal =
             refusalOf(device, [&] { credentials = device.getCredentials(pin.view()); });
         if (refusal) return refused(refusal->text, err);
@@ -71,7 +71,7 @@ int deleteCredential(const ProgramRequest& request, std::istream& in, std::ostre
     err << preview(*found, device.serialNumber) << std::flush;
     SecureString confirmation;
     if (!promptPin("Enter device PIN to confirm credential deletion: ", in, err, confirmation))
-        return refused("No PIN was typed.", err);
+        return refused(kNoPinTyped, err);
     const std::optional<PinRefusal> refusal = refusalOf(device, [&] { found->remove(confirmation.view()); });
     confirmation.wipe();
     if (refusal) return refused(refusal->text, err);

@@ -36,7 +36,7 @@ int changePin(const ProgramRequest& request, std::istream& in, std::ostream& out
     }
     SecureString current;
     if (!promptPin("Current PIN of KelvoroMFA key " + serial + ": ", in, err, current)) {
-        err << "kelvoro-credman: no PIN was typed. " << kPinUnchanged << '\n' << std::flush;
+        err << "kelvoro-credman: " << kNoPinTyped << " " << kPinUnchanged << '\n' << std::flush;
         return 1;
     }
     const int written =
