@@ -210,4 +210,9 @@ void setPromptToRedraw(std::string_view prompt, PromptStream stream) {
 
 std::uint32_t promptRedraws() { return static_cast<std::uint32_t>(redraws); }
 
+void ignoreBrokenPipe() {
+    // NOLINTNEXTLINE(cert-err33-c): SIG_IGN for SIGPIPE cannot fail; the previous action is of no use
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
 }  // namespace platform

@@ -27,4 +27,6 @@ void setPromptToRedraw(std::string_view, PromptStream) {}
 
 std::uint32_t promptRedraws() { return 0; }
 
+void ignoreBrokenPipe() {}
+
 }  // namespace platform
