@@ -73,7 +73,7 @@ int deleteCredential(const ProgramRequest& request, std::istream& in, std::ostre
     std::vector<Fido::UnreadableRelyingParty> unreadable;
     {
         SecureString pin;
-        if (!promptPin(unlockPrompt(device.serialNumber), in, err, pin)) return refused("No PIN was typed.", err);
+        if (!promptPin(unlockPrompt(device.serialNumber), in, err, pin)) return refused(kNoPinTyped, err);
         const std::optional<PinRefusal> refusal =
             refusalOf(device, [&] { credentials = device.getCredentials(pin.view(), unreadable); });
         if (refusal) return refused(refusal->text, err);
@@ -98,7 +98,7 @@ int deleteCredential(const ProgramRequest& request, std::istream& in, std::ostre
 
     SecureString confirmation;
     if (!promptPin("Enter device PIN to confirm credential deletion: ", in, err, confirmation))
-        return refused("No PIN was typed.", err);
+        return refused(kNoPinTyped, err);
     bool held = true;
     const std::optional<PinRefusal> refusal = refusalOf(device, [&] {
         try {
