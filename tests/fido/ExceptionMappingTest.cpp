@@ -47,7 +47,7 @@ TEST(ExceptionMapping, EachCodeGivesItsClassAndFidoErrName) {
         {FIDO_ERR_NOT_ALLOWED, typeid(Fido::NotAllowedException), "FIDO_ERR_NOT_ALLOWED"},
         // Neighbours of the mapped codes: the key's refusal, with its status.
         {0x33, typeid(Fido::KeyRefusalException), "FIDO_ERR_PIN_AUTH_INVALID"},
-        {FIDO_ERR_NO_CREDENTIALS, typeid(Fido::KeyRefusalException), "FIDO_ERR_NO_CREDENTIALS"},
+        {FIDO_ERR_NO_CREDENTIALS, typeid(Fido::NoCredentialsException), "FIDO_ERR_NO_CREDENTIALS"},
         {FIDO_ERR_OPERATION_DENIED, typeid(Fido::KeyRefusalException), "FIDO_ERR_OPERATION_DENIED"},
         // No answer to a request that went out, or may have: what it asked may have happened.
         {FIDO_ERR_TX, typeid(Fido::NoAnswerException), "FIDO_ERR_TX"},
