@@ -67,7 +67,12 @@ class NotAllowedException : public Exception {
     using Exception::Exception;
 };
 
-<<<<<<< HEAD
+// The key holds no credential of the kind asked for (FIDO_ERR_NO_CREDENTIALS):
+// for a deletion, none with that ID.
+class NoCredentialsException : public Exception {
+    using Exception::Exception;
+};
+
 // The key answered with a CTAP status that has no exception of its own
 // above (FIDO_ERR_PIN_AUTH_INVALID, FIDO_ERR_OPERATION_DENIED, ...): it
 // refused, and the status says why.
@@ -79,12 +84,6 @@ public:
 
 private:
     int code;
-=======
-// The key holds no credential of the kind asked for (FIDO_ERR_NO_CREDENTIALS):
-// for a deletion, none with that ID.
-class NoCredentialsException : public Exception {
-    using Exception::Exception;
->>>>>>> main
 };
 
 // The key could not be opened for the operation (fido_dev_open_with_info
