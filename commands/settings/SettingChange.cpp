@@ -92,8 +92,7 @@ int checkUnlockable(const KeyAtHand& chosen, const ChangeWords& words, std::ostr
 
 int askPin(const Fido::Device& device, std::istream& in, std::ostream& err, const ChangeWords& words,
            SecureString& pin) {
-    if (!promptPin(unlockPrompt(device.serialNumber), in, err, pin))
-        return reportUnchanged("no PIN was typed.", words, err);
+    if (!promptPin(unlockPrompt(device.serialNumber), in, err, pin)) return reportUnchanged(kNoPinTyped, words, err);
     return 0;
 }
 
