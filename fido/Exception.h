@@ -67,6 +67,12 @@ class NotAllowedException : public Exception {
     using Exception::Exception;
 };
 
+// The key answered that it does not know the command it was sent
+// (FIDO_ERR_INVALID_COMMAND): nothing of it was done.
+class InvalidCommandException : public Exception {
+    using Exception::Exception;
+};
+
 // The key could not be opened for the operation (fido_dev_open_with_info
 // failed): nothing of the operation was sent to it.
 class NotOpenedException : public Exception {

@@ -106,6 +106,14 @@ struct KeyConfig {
     // option nor credMgmt, only credentialMgmtPreview; it hands out tokens by
     // getPinToken alone, and manages credentials by the preview command 0x41.
     bool pinUvAuthToken = true;
+    // Where the key takes updateUserInformation (credential management's
+    // subcommand 0x07, new in CTAP 2.1): under authenticatorCredentialManagement
+    // (0x0A) alone, as a strict CTAP 2.1 key does, answering the preview
+    // command 0x41 with it INVALID_COMMAND; or under both, as firmware that
+    // kept the preview command in step does. A 2.1-pre key takes it under
+    // neither (INVALID_SUBCOMMAND). The scenario's "updateUserInformation":
+    // "0x0A" or "0x0A+0x41" (the default).
+    bool userUpdateUnderPreview = true;
     std::vector<StoredCredential> credentials;
     // Keeps a relying-party ID longer than 32 bytes shortened, as CTAP 2.1
     // lets a key do: "…" (U+2026) and the ID's last bytes, 32 bytes in all.

@@ -185,11 +185,12 @@ UserPlan userPlan(const Json& u, const std::string& where) {
 }
 
 KeyConfig key(const Json& k, const std::string& where) {
-    onlyFields(k, where,
-               {"vendorId",       "productId",     "manufacturer", "product",    "serial",       "firmwareVersion",
-                "fido2",          "pin",           "pinHash",      "pinRetries", "pinProtocols", "pinUvAuthToken",
-                "credentials",    "shortensRpIds", "faults",       "costs",      "minPinLength", "refusedPins",
-                "forcePinChange", "uptimeMs",      "touch",        "plugged",    "user"});
+    onlyFields(
+        k, where,
+        {"vendorId",       "productId",     "manufacturer", "product",    "serial",       "firmwareVersion",
+         "fido2",          "pin",           "pinHash",      "pinRetries", "pinProtocols", "pinUvAuthToken",
+         "credentials",    "shortensRpIds", "faults",       "costs",      "minPinLength", "refusedPins",
+         "forcePinChange", "uptimeMs",      "touch",        "plugged",    "user",         "updateUserInformation"});
     KeyConfig out;
     if (k.contains("vendorId"))
         out.vendorId = static_cast<std::uint16_t>(number(k["vendorId"], where + ".vendorId", 0xFFFF));
@@ -249,6 +250,12 @@ KeyConfig key(const Json& k, const std::string& where) {
     if (k.contains("user") && !k["user"].is_null()) out.user = userPlan(k["user"], where + ".user");
     if (k.contains("shortensRpIds")) out.shortensRpIds = flag(k["shortensRpIds"], where + ".shortensRpIds");
     if (k.contains("pinUvAuthToken")) out.pinUvAuthToken = flag(k["pinUvAuthToken"], where + ".pinUvAuthToken");
+    if (k.contains("updateUserInformation")) {
+        const std::string under = text(k["updateUserInformation"], where + ".updateUserInformation");
+        if (under != "0x0A" && under != "0x0A+0x41")
+            fail(where + ".updateUserInformation", "expected \"0x0A\" or \"0x0A+0x41\"");
+        out.userUpdateUnderPreview = under == "0x0A+0x41";
+    }
     if (k.contains("faults") && !k["faults"].is_null()) out.faults = faults(k["faults"], where + ".faults");
     if (k.contains("costs") && !k["costs"].is_null()) out.costs = costs(k["costs"], where + ".costs");
     return out;
