@@ -8,6 +8,7 @@
 #include "commands/PinRefusal.h"
 #include "commands/WriteAll.h"
 #include "fido/Credential.h"
+#include "fido/CredentialInventory.h"
 #include "fido/KeySurvey.h"
 #include "ui/CredentialIdText.h"
 #include "ui/DeviceStatusText.h"
@@ -50,16 +51,22 @@ int deleteCredential(const ProgramRequest& request, std::istream& in, std::ostre
             err);
     }
 
-    std::vector<Fido::Credential> credentials;
+    Fido::CredentialInventory inventory;
     {
         SecureString pin;
         if (!promptPin(unlockPrompt(device.serialNumber), in, err, pin)) return refused("No PIN was typed.", err);
         const std::optional<PinRefusal> refusal =
-            refusalOf(device, [&] { credentials = device.getCredentials(pin.view()); });
+            refusalOf(device, [&] { inventory = device.readInventory(pin.view(), false, request.rpId); });
         if (refusal) return refused(refusal->text, err);
     }
+    if (request.rpId && !inventory.relyingPartyFound) {
+        return refused("KelvoroMFA key " + std::to_string(device.serialNumber) +
+                           " holds no relying party with the ID " + outsideText(*request.rpId) +
+                           " (no rpIDHash on it is that ID's SHA-256).",
+                       err);
+    }
     const Fido::Credential* found = nullptr;
-    for (const Fido::Credential& credential : credentials) {
+    for (const Fido::Credential& credential : inventory.credentials) {
         if (credential.credentialId == request.credentialId) found = &credential;
     }
     if (found == nullptr) {
