@@ -50,6 +50,9 @@ struct Faults {
                                                     // database cannot be read
     // Pulled out once it has sent this many input reports: open handles fail from then on.
     std::optional<std::uint64_t> unplugAfterReports;
+    // updateUserInformation keeps only this many bytes of each name, fewer
+    // than the 64 CTAP 2.1 has a key keep, and answers success all the same.
+    std::optional<std::uint64_t> namesKeptTo;
 };
 
 // How long libfido2 1.12 and later try to lock a key another program holds

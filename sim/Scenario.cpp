@@ -108,9 +108,9 @@ StoredCredential credential(const Json& c, const std::string& where) {
 
 Faults faults(const Json& f, const std::string& where) {
     onlyFields(f, where,
-               {"serialStatusWord", "ignoreVendorInit", "unplugAfterOpens", "unplugAfterReports", "userActionTimeout",
-                "keepAlives", "replyDelayMs", "nodeDenied", "heldByAnotherProgram", "hashesShortenedRpIds",
-                "deviceListFails"});
+               {"serialStatusWord", "ignoreVendorInit", "unplugAfterOpens", "unplugAfterReports", "namesKeptTo",
+                "userActionTimeout", "keepAlives", "replyDelayMs", "nodeDenied", "heldByAnotherProgram",
+                "hashesShortenedRpIds", "deviceListFails"});
     Faults out;
     if (f.contains("serialStatusWord") && !f["serialStatusWord"].is_null()) {
         const Json& sw = f["serialStatusWord"];
@@ -125,6 +125,8 @@ Faults faults(const Json& f, const std::string& where) {
     if (f.contains("ignoreVendorInit")) out.ignoreVendorInit = flag(f["ignoreVendorInit"], where + ".ignoreVendorInit");
     if (f.contains("unplugAfterOpens") && !f["unplugAfterOpens"].is_null())
         out.unplugAfterOpens = number(f["unplugAfterOpens"], where + ".unplugAfterOpens", UINT64_MAX);
+    if (f.contains("namesKeptTo") && !f["namesKeptTo"].is_null())
+        out.namesKeptTo = number(f["namesKeptTo"], where + ".namesKeptTo", 64);
     if (f.contains("unplugAfterReports") && !f["unplugAfterReports"].is_null())
         out.unplugAfterReports = number(f["unplugAfterReports"], where + ".unplugAfterReports", UINT64_MAX);
     if (f.contains("userActionTimeout"))

@@ -51,6 +51,11 @@ Bytes Authenticator::updateUserInformation(const cbor_item_t* subParams) {
     if (token->rpId && *token->rpId != it->credential.rpId) return Bytes{kPinAuthInvalid};
     // The user ID stays the credential's: one that differs is refused.
     if (*userId != it->credential.userId.value_or(Bytes{})) return Bytes{kInvalidParameter};
+    if (const auto kept = config.faults.namesKeptTo) {
+        for (std::optional<std::string>* field : {&name, &displayName}) {
+            if (*field && (*field)->size() > *kept) (*field)->resize(*kept);
+        }
+    }
     it->credential.userName = std::move(name);
     it->credential.displayName = std::move(displayName);
     return Bytes{kOk};

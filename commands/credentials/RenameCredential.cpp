@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "commands/ChangeOutcome.h"
 #include "commands/KeyChoice.h"
 #include "commands/PinPrompt.h"
 #include "commands/PinRefusal.h"
-#include "commands/WriteAll.h"
 #include "fido/Credential.h"
 #include "fido/CredentialInventory.h"
 #include "fido/Exception.h"
@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int refusedStatus = 1;
+const char* const nothingRenamed = "Nothing was renamed.";
 
 std::string shown(const Fido::Credential& credential) {
     return "  RP ID:         " + outsideText(credential.rpId) +
@@ -37,11 +37,20 @@ std::string shown(const Fido::Credential& credential) {
 }
 
 int refused(const std::string& text, std::ostream& err) {
-    err << "kelvoro-credman: " << text << " Nothing was renamed.\n" << std::flush;
-    return refusedStatus;
+    return reportUnchanged(text, ChangeWords{nothingRenamed, {}}, err);
 }
 
 std::string keyName(const Fido::Device& device) { return "KelvoroMFA key " + std::to_string(device.serialNumber); }
+
+// What may have happened to a rename that got no answer, and how to see.
+std::string toSee(const Fido::Device& device) {
+    return "list the key's credentials to see, with: kelvoro-credman --list-credentials --key=" +
+           std::to_string(device.serialNumber);
+}
+
+std::string renameMayHaveHappened(const Fido::Device& device) {
+    return "the credential may have been renamed: " + toSee(device);
+}
 
 // What the key answered updateUserInformation with when it did not know the
 // command, and why it may not.
@@ -104,52 +113,49 @@ int renameCredential(const ProgramRequest& request, std::istream& in, std::ostre
     const std::string userName = request.userName.value_or(found->userName);
     const std::string displayName = request.displayName.value_or(found->displayName);
     if (userName == found->userName && displayName == found->displayName) {
-        return writeAll(
+        return reportChanged(
             "The credential on " + keyName(device) + " already has these names; nothing was sent:\n" + shown(*found),
             out, err);
     }
     err << "To be renamed on " << keyName(device) << ":\n" << shown(*found) << std::flush;
 
     bool unknownCommand = false;
-    bool noAnswer = false;
     const std::optional<PinRefusal> refusal = refusalOf(device, [&] {
         try {
             found->updateUser(pin.view(), userName, displayName);
         } catch (const Fido::InvalidCommandException&) {
             unknownCommand = true;
-        } catch (const Fido::NoAnswerException&) {
-            noAnswer = true;
         }
     });
-    if (refusal) return refused(refusal->text, err);
-    if (unknownCommand) return refused(unknownCommandText(device), err);
-    if (noAnswer) {
-        pin.wipe();
-        err << "kelvoro-credman: " << keyName(device)
-            << " gave no answer to the rename; it may have happened: see with kelvoro-credman --list-credentials --key="
-            << device.serialNumber << "\n"
-            << std::flush;
-        return refusedStatus;
+    if (refusal) {
+        return reportFailedChange(*refusal, device.serialNumber,
+                                  ChangeWords{nothingRenamed, renameMayHaveHappened(device)}, err);
     }
+    if (unknownCommand) return refused(unknownCommandText(device), err);
 
     // Read back, not assumed: a key may keep names shorter, or not at all.
+    // The key said it renamed the credential: whatever follows, it is not
+    // told unchanged.
     Fido::CredentialInventory after;
     const std::optional<PinRefusal> unread =
         refusalOf(device, [&] { after = device.readInventory(pin.view(), false, found->rpId); });
     pin.wipe();
     const Fido::Credential* renamed = unread ? nullptr : findCredential(after, request.credentialId);
     if (renamed == nullptr) {
-        err << "kelvoro-credman: " << keyName(device) << " took the rename, but the credential could not be read back"
-            << (unread ? ": " + unread->text : std::string(": it is no longer listed")) << "\n"
+        err << "kelvoro-credman: " << keyName(device) << " took the rename, but the credential could not be read back ("
+            << (unread ? unread->text : std::string("it is no longer listed")) << "); " << toSee(device) << '\n'
             << std::flush;
-        return refusedStatus;
+        return kMayHaveChangedStatus;
     }
     const int written =
-        writeAll("Renamed on " + keyName(device) + ", as the key now holds it:\n" + shown(*renamed), out, err);
-    if (written != 0) return written;
+        reportChanged("Renamed on " + keyName(device) + ", as the key now holds it:\n" + shown(*renamed), out, err);
+    if (written != kChangeDoneStatus) return written;
     if (renamed->userName != userName || renamed->displayName != displayName || renamed->userId != found->userId) {
-        err << "kelvoro-credman: " << keyName(device) << " holds other names than were sent\n" << std::flush;
-        return refusedStatus;
+        err << "kelvoro-credman: " << keyName(device)
+            << " took the rename, but holds other names than were sent, as shown: it may keep fewer "
+               "than the 64 bytes of a name that CTAP 2.1 asks for\n"
+            << std::flush;
+        return kMayHaveChangedStatus;
     }
-    return 0;
+    return kChangeDoneStatus;
 }
