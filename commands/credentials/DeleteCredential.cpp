@@ -56,7 +56,7 @@ int deleteCredential(const ProgramRequest& request, std::istream& in, std::ostre
     Fido::CredentialInventory inventory;
     {
         SecureString pin;
-        if (!promptPin(unlockPrompt(device.serialNumber), in, err, pin)) return refused("No PIN was typed.", err);
+        if (!promptPin(unlockPrompt(device.serialNumber), in, err, pin)) return refused(kNoPinTyped, err);
         const std::optional<PinRefusal> refusal =
             refusalOf(device, [&] { inventory = device.readInventory(pin.view(), false, request.rpId); });
         if (refusal) return refused(refusal->text, err);
@@ -80,7 +80,7 @@ int deleteCredential(const ProgramRequest& request, std::istream& in, std::ostre
     err << preview(*found, device.serialNumber) << std::flush;
     SecureString confirmation;
     if (!promptPin("Enter device PIN to confirm credential deletion: ", in, err, confirmation))
-        return refused("No PIN was typed.", err);
+        return refused(kNoPinTyped, err);
     const std::optional<PinRefusal> refusal = refusalOf(device, [&] { found->remove(confirmation.view()); });
     confirmation.wipe();
     if (refusal) return reportFailedChange(*refusal, device.serialNumber, deletionWords(device.serialNumber), err);

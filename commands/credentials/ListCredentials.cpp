@@ -81,7 +81,7 @@ KeyCredentialsRecord listKey(const Fido::SurveyedKey& key, const std::optional<s
     SecureString pin;
     if (!promptPin(unlockPrompt(device.serialNumber), in, err, pin)) {
         record.status = "no-pin";
-        record.statusText = "No PIN was typed.";
+        record.statusText = kNoPinTyped;
         return record;
     }
     Fido::CredentialInventory inventory;

@@ -36,7 +36,7 @@ int changePin(const ProgramRequest& request, std::istream& in, std::ostream& out
     }
     SecureString current;
     if (!promptPin("Current PIN of KelvoroMFA key " + serial + ": ", in, err, current))
-        return reportUnchanged("no PIN was typed.", words, err);
+        return reportUnchanged(kNoPinTyped, words, err);
     const int written =
         writeNewPin(device, in, err, words, [&](std::string_view pin) { device.changePin(current.view(), pin); });
     current.wipe();
