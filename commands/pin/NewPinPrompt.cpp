@@ -35,6 +35,9 @@ bool promptWholePin(const std::string& text, std::istream& in, std::ostream& err
 
 }  // namespace
 
+const char* const kSamePinRefusedText =
+    "The key demands a new PIN, different from its current one, and refused the current PIN; the PIN is unchanged.";
+
 const char* const kPinPolicyRefusedText =
     "The key's PIN policy refused the new PIN (it may be too simple, for instance); the PIN is unchanged.";
 
