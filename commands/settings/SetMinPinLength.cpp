@@ -80,9 +80,12 @@ int setMinPinLength(const ProgramRequest& request, std::istream& in, std::ostrea
         sent =
             sendWithPin(device, pin.view(), err, words, [&](std::string_view p) { device.setMinPinLength(p, wanted); });
         if (sent != 0 && !rpIds.empty()) {
+            // The sites are on the key: it is not as it was.
             err << "kelvoro-credman: " << name << " took the sites that may read its minimum PIN length ("
-                << sitesText(rpIds) << "), not the new minimum: kelvoro-credman --list-keys shows it; run the "
-                << "command again.\n"
+                << sitesText(rpIds) << ")"
+                << (sent == kMayHaveChangedStatus
+                        ? " before that.\n"
+                        : ", not the new minimum: kelvoro-credman --list-keys shows it; run the command again.\n")
                 << std::flush;
             sent = kMayHaveChangedStatus;
         }
