@@ -41,7 +41,8 @@ constexpr std::string_view usageTail =
     "listed), or the answer could not be written; 2 for a usage error, or when no\n"
     "key, or no single key, is there to work on.\n"
     "\n"
-    "The manual page: man kelvoro-credman\n";
+    "The manual page: man kelvoro-credman; in a clone, before it is installed:\n"
+    "man -l build/packaging/kelvoro-credman.1 (make man builds it and opens it)\n";
 
 constexpr std::string_view version = "kelvoro-credman " KELVORO_VERSION "\n";
 
