@@ -43,7 +43,8 @@ constexpr std::string_view usageTail =
     "been changed: it gave no answer to the change, or the change was made and\n"
     "its report could not be written.\n"
     "\n"
-    "The manual page: man kelvoro-credman\n";
+    "The manual page: man kelvoro-credman; in a clone, before it is installed:\n"
+    "man -l build/packaging/kelvoro-credman.1 (make man builds it and opens it)\n";
 
 constexpr std::string_view version = "kelvoro-credman " KELVORO_VERSION "\n";
 
@@ -247,7 +248,8 @@ ProgramRequest readCommandLine(int argc, char* argv[], std::ostream& out, std::o
         }
         if (c >= firstModifierValue && c < firstModifierValue + static_cast<int>(modifiers.size())) {
             const ModifierRow& modifier = modifiers[static_cast<std::size_t>(c - firstModifierValue)];
-            const std::string problem = modifier.readArgument(request, optarg);
+            // Every option that goes with a command takes an argument: getopt_long sets optarg.
+            const std::string problem = modifier.readArgument(request, optarg != nullptr ? optarg : "");
             if (!problem.empty()) return usageError(problem, err);
             modifiersGiven |= modifier.bit;
             continue;
