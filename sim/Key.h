@@ -116,6 +116,13 @@ struct ConfigSwitches {
     // A key that keeps always-UV as it is, as CTAP lets it: toggleAlwaysUv
     // answers CTAP2_ERR_OPERATION_DENIED.
     bool alwaysUvLocked = false;
+    // Choices a key makes of its own: the highest minimum it takes (above:
+    // PIN_POLICY_VIOLATION), room for fewer RP IDs than maxRpIds says
+    // (KEY_STORE_FULL), and tokens that lack the acfg permission asked for,
+    // so that the command is answered PIN_AUTH_INVALID.
+    std::uint32_t highestMinimum = 63;
+    std::optional<std::uint32_t> rpIdRoom;
+    bool tokensLackAcfg = false;
 };
 
 struct KeyConfig {

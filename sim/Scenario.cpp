@@ -207,7 +207,7 @@ std::optional<bool> offered(const Json& value, const std::string& where) {
 ConfigSwitches configSwitches(const Json& c, const std::string& where) {
     onlyFields(c, where,
                {"authnrCfg", "setMinPINLength", "alwaysUv", "enterpriseAttestation", "maxRpIds", "minPinLengthRpIds",
-                "alwaysUvLocked"});
+                "alwaysUvLocked", "highestMinimum", "rpIdRoom", "tokensLackAcfg"});
     ConfigSwitches out;
     if (c.contains("authnrCfg")) out.authnrCfg = flag(c["authnrCfg"], where + ".authnrCfg");
     if (c.contains("setMinPINLength")) out.setMinPinLength = flag(c["setMinPINLength"], where + ".setMinPINLength");
@@ -223,6 +223,11 @@ ConfigSwitches configSwitches(const Json& c, const std::string& where) {
             out.minPinLengthRpIds.push_back(text(list[i], where + ".minPinLengthRpIds[" + std::to_string(i) + "]"));
     }
     if (c.contains("alwaysUvLocked")) out.alwaysUvLocked = flag(c["alwaysUvLocked"], where + ".alwaysUvLocked");
+    if (c.contains("highestMinimum"))
+        out.highestMinimum = static_cast<std::uint32_t>(number(c["highestMinimum"], where + ".highestMinimum", 63));
+    if (c.contains("rpIdRoom"))
+        out.rpIdRoom = static_cast<std::uint32_t>(number(c["rpIdRoom"], where + ".rpIdRoom", 255));
+    if (c.contains("tokensLackAcfg")) out.tokensLackAcfg = flag(c["tokensLackAcfg"], where + ".tokensLackAcfg");
     return out;
 }
 

@@ -63,7 +63,8 @@
 //
 // authenticatorConfig (0x0D): "config": { "authnrCfg": false,
 // "setMinPINLength": true, "alwaysUv": null, "enterpriseAttestation": null,
-// "maxRpIds": 2, "minPinLengthRpIds": [], "alwaysUvLocked": false } (these
+// "maxRpIds": 2, "minPinLengthRpIds": [], "alwaysUvLocked": false,
+// "highestMinimum": 63, "rpIdRoom": null, "tokensLackAcfg": false } (these
 // are the defaults: a key without it; see sim::ConfigSwitches). "alwaysUv"
 // and "enterpriseAttestation" null: the key does not offer the option.
 // setMinPINLength never lowers "minPinLength", and a raise above the PIN's
