@@ -10,9 +10,11 @@
 
 #include "app/Events.h"
 #include "app/TracedState.h"
+#include "fido/Credential.h"
 #include "fido/Exception.h"
 #include "fido/UnreadableRelyingParty.h"
 #include "ui/KeyHelpNotice.h"
+#include "ui/LargeBlobNotice.h"
 #include "ui/PinOutcomeText.h"
 #include "ui/UnreadableRelyingPartyNotice.h"
 
@@ -90,7 +92,14 @@ struct DeleteCredential_ : TracedState {
         traceEntry();
         const auto& credential = machine.activeCredential();
         PinOutcome::run(machine, [&] {
-            credential.remove(PinOutcome::view(event));
+            // The credential's large blob goes with it; a blob that stayed is
+            // named on standard error, and the deletion is reported as made.
+            const Fido::DeletionOutcome outcome = credential.remove(PinOutcome::view(event));
+            if (outcome.blob == Fido::DeletionOutcome::Blob::Stayed ||
+                outcome.blob == Fido::DeletionOutcome::Blob::Unanswered) {
+                writeLargeBlobStayed(std::cerr, machine.activeDevice().serialNumber,
+                                     outcome.blob == Fido::DeletionOutcome::Blob::Stayed, outcome.failure);
+            }
             return Event::SuccessfulCredDeletion{};
         });
     }

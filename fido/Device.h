@@ -93,6 +93,8 @@ public:
     bool pinChangeRequired = false;             // forcePINChange: the PIN must be changed before use
     std::int64_t credentialSlotsLeft = -1;      // discoverable credentials it has room for; -1: not told
     std::optional<bool> pinSet;                 // the clientPin option; none: the key has no PIN support
+    bool largeBlobs = false;                    // the largeBlobs option: the key keeps a large-blob array
+    std::uint64_t maxLargeBlobArray = 0;        // maxSerializedLargeBlobArray, in bytes; 0: not told
 
 private:
     void readPinFacts(const fido_cbor_info_t* info);

@@ -25,6 +25,7 @@ struct StoredCredential {
     std::optional<std::string> displayName;
     Bytes credentialId;
     std::optional<std::uint8_t> credProtect;  // 1 to 3, answered with the credential; none: not sent
+    std::optional<Bytes> largeBlobKey;        // 32 bytes, made with the largeBlobKey extension; answered with it
 };
 
 // Deliberate misbehaviour, as named in a scenario's "faults".
@@ -107,6 +108,13 @@ struct KeyConfig {
     // getPinToken alone, and manages credentials by the preview command 0x41.
     bool pinUvAuthToken = true;
     std::vector<StoredCredential> credentials;
+    // The largeBlobs option (a CTAP 2.1 key only): authenticatorLargeBlobs,
+    // maxSerializedLargeBlobArray (getInfo 0x0B) and the lbw permission.
+    bool largeBlobs = false;
+    std::uint64_t maxSerializedLargeBlobArray = 1024;
+    // The serialized array, checksum included, when the scenario starts; empty:
+    // the empty array.
+    Bytes largeBlobArray;
     // Keeps a relying-party ID longer than 32 bytes shortened, as CTAP 2.1
     // lets a key do: "…" (U+2026) and the ID's last bytes, 32 bytes in all.
     // enumerateRPs returns the shortened ID with the full ID's rpIDHash, and
@@ -132,6 +140,7 @@ struct Counters {
     std::map<std::string, std::uint64_t>
         subcommands;                  // "clientPIN.getPINRetries", "credentialManagement.deleteCredential", ...
     std::uint64_t pinTokens = 0;      // PIN tokens handed out
+    std::uint64_t largeBlobWrites = 0;  // large-blob arrays written whole
     std::uint64_t keyAgreements = 0;  // key agreements handed out (getKeyAgreement)
     std::map<Opener, std::uint64_t> opens{{Opener::Fido, 0}, {Opener::Hidapi, 0}};    // successful opens
     std::map<Opener, std::uint32_t> openNow{{Opener::Fido, 0}, {Opener::Hidapi, 0}};  // handles open at this moment
@@ -191,6 +200,7 @@ public:
 
     const KeyConfig& config() const { return settings; }  // as loaded; credentials as at load time
     std::vector<StoredCredential> credentials() const;    // held now
+    Bytes largeBlobArray() const;                         // serialized, checksum included, held now
     std::uint32_t pinRetries() const;
     std::uint32_t consecutiveWrongPins() const;
     bool pinSet() const;

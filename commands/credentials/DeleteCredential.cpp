@@ -11,6 +11,7 @@
 #include "fido/KeySurvey.h"
 #include "ui/CredentialIdText.h"
 #include "ui/DeviceStatusText.h"
+#include "ui/LargeBlobNotice.h"
 #include "ui/OutsideText.h"
 
 namespace {
@@ -72,8 +73,14 @@ int deleteCredential(const ProgramRequest& request, std::istream& in, std::ostre
     SecureString confirmation;
     if (!promptPin("Enter device PIN to confirm credential deletion: ", in, err, confirmation))
         return refused("No PIN was typed.", err);
-    const std::optional<PinRefusal> refusal = refusalOf(device, [&] { found->remove(confirmation.view()); });
+    Fido::DeletionOutcome outcome;
+    const std::optional<PinRefusal> refusal =
+        refusalOf(device, [&] { outcome = found->remove(confirmation.view()); });
     confirmation.wipe();
     if (refusal) return refused(refusal->text, err);
+    // The credential is gone whatever became of its large blob.
+    if (outcome.blob == Fido::DeletionOutcome::Blob::Stayed || outcome.blob == Fido::DeletionOutcome::Blob::Unanswered)
+        writeLargeBlobStayed(err, device.serialNumber, outcome.blob == Fido::DeletionOutcome::Blob::Stayed,
+                             outcome.failure);
     return writeAll("The selected credential was deleted successfully.\n", out, err);
 }
