@@ -12,7 +12,7 @@
 // through outsideText.
 std::string credentialListText(const std::vector<KeyCredentialsRecord>& keys);
 
-// {"version": 1, "keys": [...]}, in printable ASCII (commands/JsonText.h);
+// {"version": 2, "keys": [...]}, in printable ASCII (commands/JsonText.h);
 // byte strings (user ID, credential ID, RP ID hash) in upper-case hex.
 std::string credentialListJson(const std::vector<KeyCredentialsRecord>& keys);
 

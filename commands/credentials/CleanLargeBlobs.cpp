@@ -1,0 +1,99 @@
+#include "commands/credentials/CleanLargeBlobs.h"
+
+#include <string>
+#include <vector>
+
+#include "commands/KeyChoice.h"
+#include "commands/PinPrompt.h"
+#include "commands/PinRefusal.h"
+#include "commands/WriteAll.h"
+#include "fido/Credential.h"
+#include "fido/Exception.h"
+#include "fido/KeySurvey.h"
+#include "fido/LargeBlobs.h"
+#include "ui/DeviceStatusText.h"
+
+namespace {
+
+constexpr int refusedStatus = 1;
+
+int refused(const std::string& text, std::ostream& err) {
+    err << "kelvoro-credman: " << text << " Nothing was written.\n" << std::flush;
+    return refusedStatus;
+}
+
+std::string plural(std::size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::string preview(const Fido::LargeBlobCheck& check, std::uint64_t serial, std::uint64_t maximum) {
+    std::uint64_t total = 0;
+    for (const Fido::OrphanEntry& orphan : check.orphans) total += orphan.bytes;
+    std::string text = "To be removed from KelvoroMFA key " + std::to_string(serial) + ": " +
+                       plural(check.orphans.size(), "large blob", "large blobs") + " that no credential on it opens, " +
+                       plural(total, "byte", "bytes") + " of the array's " + std::to_string(check.arrayBytes);
+    if (maximum != 0) text += " (at most " + std::to_string(maximum) + ")";
+    text += ":\n";
+    for (const Fido::OrphanEntry& orphan : check.orphans)
+        text += "  Entry " + std::to_string(orphan.index + 1) + ": " + plural(orphan.bytes, "byte", "bytes") + "\n";
+    return text;
+}
+
+}  // namespace
+
+int cleanLargeBlobs(const ProgramRequest& request, std::istream& in, std::ostream& out, std::ostream& err) {
+    KeyAtHand chosen;
+    if (const int status = chosen.find(request.key, err); status != 0) return status;
+    const Fido::Device& device = chosen.device();
+    const std::string key = "KelvoroMFA key " + std::to_string(device.serialNumber);
+    if (chosen.status() != Ok) return refused(key + ": " + deviceStatusText(chosen.status()) + ".", err);
+    if (!device.largeBlobs) return refused(key + " keeps no large blobs.", err);
+
+    std::vector<Fido::Credential> credentials;
+    Fido::LargeBlobCheck check;
+    {
+        SecureString pin;
+        if (!promptPin(unlockPrompt(device.serialNumber), in, err, pin)) return refused("No PIN was typed.", err);
+        const std::optional<PinRefusal> refusal = refusalOf(device, [&] {
+            credentials = device.getCredentials(pin.view());
+            check = Fido::findOrphans(device, credentials);
+        });
+        if (refusal) return refused(refusal->text, err);
+    }
+    if (check.orphans.empty()) {
+        return writeAll(key + ": every large blob belongs to a credential on it; nothing was written.\n", out, err);
+    }
+
+    err << preview(check, device.serialNumber, device.maxLargeBlobArray) << std::flush;
+    SecureString confirmation;
+    if (!promptPin("Enter device PIN to confirm removing them: ", in, err, confirmation))
+        return refused("No PIN was typed.", err);
+    bool answered = true;
+    bool opened = true;
+    const std::optional<PinRefusal> refusal = refusalOf(device, [&] {
+        try {
+            Fido::writeWithoutOrphans(device, check, confirmation.view());
+        } catch (const Fido::NotOpenedException&) {
+            opened = false;
+            throw;
+        } catch (const Fido::NoAnswerException&) {
+            answered = false;
+            throw;
+        }
+    });
+    confirmation.wipe();
+    if (refusal && !answered) {
+        err << "kelvoro-credman: " << key
+            << " gave no answer while its large-blob array was written (" << refusal->detail
+            << "); the large blobs may have been removed: run kelvoro-credman --clean-large-blobs --key="
+            << device.serialNumber << " again to see.\n"
+            << std::flush;
+        return refusedStatus;
+    }
+    if (refusal) {
+        if (!opened) return refused(key + " could not be opened (" + refusal->detail + ").", err);
+        return refused(refusal->detail.empty() ? refusal->text : refusal->text + " (" + refusal->detail + ")", err);
+    }
+    return writeAll(key + ": " + plural(check.orphans.size(), "large blob was", "large blobs were") + " removed.\n",
+                    out, err);
+}
