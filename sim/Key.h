@@ -46,6 +46,9 @@ struct Faults {
     bool hashesShortenedRpIds = false;              // with shortensRpIds, enumerateRPs returns the hash of the
                                                     // shortened ID, though the credentials stay found by the
                                                     // full ID's: asked for by it, they answer NO_CREDENTIALS
+    bool refusesLargeBlobWrites = false;            // a token asked for with the large-blob-write permission is
+                                                    // refused (UNAUTHORIZED_PERMISSION), as by a key whose
+                                                    // policy keeps its array read-only
     bool deviceListFails = false;                   // while it is plugged in, libfido2's list of the FIDO devices
                                                     // fails (FIDO_ERR_INTERNAL), as when the system's device
                                                     // database cannot be read

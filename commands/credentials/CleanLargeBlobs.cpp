@@ -60,6 +60,8 @@ int cleanLargeBlobs(const ProgramRequest& request, std::istream& in, std::ostrea
         });
         if (refusal) return refused(refusal->text, err);
     }
+    // An array whose checksum fails reads as empty too: it is left as it is.
+    if (check.entries == 0) return writeAll(key + ": its large-blob array is empty; nothing was written.\n", out, err);
     if (check.orphans.empty()) {
         return writeAll(key + ": every large blob belongs to a credential on it; nothing was written.\n", out, err);
     }
@@ -92,7 +94,9 @@ int cleanLargeBlobs(const ProgramRequest& request, std::istream& in, std::ostrea
     }
     if (refusal) {
         if (!opened) return refused(key + " could not be opened (" + refusal->detail + ").", err);
-        return refused(refusal->detail.empty() ? refusal->text : refusal->text + " (" + refusal->detail + ")", err);
+        if (refusal->word == "unknown-error")
+            return refused(key + " refused the array without them (" + refusal->detail + ").", err);
+        return refused(refusal->text, err);
     }
     return writeAll(key + ": " + plural(check.orphans.size(), "large blob was", "large blobs were") + " removed.\n",
                     out, err);
