@@ -181,12 +181,13 @@ LargeBlobCheck findOrphans(const Device& device, const std::vector<Credential>& 
     return check(ArrayBytes(dev), credentials);
 }
 
-void writeWithoutOrphans(const Device& device, const LargeBlobCheck& seen, std::string_view pin) {
+bool writeWithoutOrphans(const Device& device, const LargeBlobCheck& seen, std::string_view pin, bool& writeSent) {
+    writeSent = false;
     const PinCopy pinCopy(pin, "fido_dev_largeblob_set_array");
     fido_dev_t* dev = device.handle.get();
     OpenKey key(dev);
     const ArrayBytes bytes(dev);
-    if (bytes.digest() != seen.digest) throw Exception("fido_dev_largeblob_get_array", "the array changed");
+    if (bytes.digest() != seen.digest) return false;
     const ItemPtr array = parsedArray(bytes);
     ItemPtr kept(cbor_new_definite_array(seen.entries));
     if (!kept) throw Exception("cbor_new_definite_array", "unable to allocate memory");
@@ -204,8 +205,10 @@ void writeWithoutOrphans(const Device& device, const LargeBlobCheck& seen, std::
     const std::size_t length = cbor_serialize_alloc(kept.get(), &out, &room);
     const LibraryBuffer serialized(out, WipedFree{room});
     if (length == 0) throw Exception("cbor_serialize_alloc", "unable to allocate memory");
+    writeSent = true;
     const int r = fido_dev_largeblob_set_array(dev, serialized.get(), length, pinCopy.c_str());
     if (r != FIDO_OK) throwError("fido_dev_largeblob_set_array", r);
+    return true;
 }
 
 }  // namespace Fido

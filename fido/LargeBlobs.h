@@ -51,8 +51,9 @@ LargeBlobCheck findOrphans(const Device& device, const std::vector<Credential>& 
 // Writes the array without the entries of `orphans`, in one write
 // (fido_dev_largeblob_set_array) with a token that has the large-blob-write
 // permission. The array is read again first: when it is no longer the one
-// `check` saw, nothing is written and Fido::Exception
-// ("fido_dev_largeblob_get_array", "the array changed") is thrown.
-void writeWithoutOrphans(const Device& device, const LargeBlobCheck& check, std::string_view pin);
+// `check` saw, nothing is written and the result is false. `writeSent` is
+// set once the write's first request is about to go out: a failure before
+// that wrote nothing.
+bool writeWithoutOrphans(const Device& device, const LargeBlobCheck& check, std::string_view pin, bool& writeSent);
 
 }  // namespace Fido

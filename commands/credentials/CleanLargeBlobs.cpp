@@ -72,9 +72,11 @@ int cleanLargeBlobs(const ProgramRequest& request, std::istream& in, std::ostrea
         return refused("No PIN was typed.", err);
     bool answered = true;
     bool opened = true;
+    bool unchanged = true;
+    bool writeSent = false;
     const std::optional<PinRefusal> refusal = refusalOf(device, [&] {
         try {
-            Fido::writeWithoutOrphans(device, check, confirmation.view());
+            unchanged = Fido::writeWithoutOrphans(device, check, confirmation.view(), writeSent);
         } catch (const Fido::NotOpenedException&) {
             opened = false;
             throw;
@@ -84,6 +86,10 @@ int cleanLargeBlobs(const ProgramRequest& request, std::istream& in, std::ostrea
         }
     });
     confirmation.wipe();
+    if (refusal && !answered && !writeSent) {
+        return refused(key + " gave no answer before its large-blob array was written (" + refusal->detail + ").",
+                       err);
+    }
     if (refusal && !answered) {
         err << "kelvoro-credman: " << key
             << " gave no answer while its large-blob array was written (" << refusal->detail
@@ -98,6 +104,7 @@ int cleanLargeBlobs(const ProgramRequest& request, std::istream& in, std::ostrea
             return refused(key + " refused the array without them (" + refusal->detail + ").", err);
         return refused(refusal->text, err);
     }
+    if (!unchanged) return refused("The large-blob array of " + key + " changed since it was read.", err);
     return writeAll(key + ": " + plural(check.orphans.size(), "large blob was", "large blobs were") + " removed.\n",
                     out, err);
 }

@@ -65,7 +65,10 @@ const std::string orphanOne(64, 'D');
 const std::string orphanTwo(64, 'E');
 const std::string orphanThree(64, 'F');
 
-class LargeBlobs : public OneSimKey {};
+class LargeBlobs : public OneSimKey {
+protected:
+    bool sent = false;
+};
 
 TEST_F(LargeBlobs, EachCredentialsBlobIsListedWithoutAPin) {
     const Fido::Device& device = only(blobKey({{bobKey, "bob's certificate"}, {orphanOne, "left behind"}}));
@@ -164,7 +167,7 @@ TEST_F(LargeBlobs, ThreeOrphansAreFoundAndWrittenAwayInOneWrite) {
     EXPECT_EQ(check.orphans[1].bytes, (*entries)[2].size());
     EXPECT_EQ(check.arrayBytes, sim::keyState(0).largeBlobArray.size());
 
-    Fido::writeWithoutOrphans(device, check, pin);
+    EXPECT_TRUE(Fido::writeWithoutOrphans(device, check, pin, sent));
 
     EXPECT_EQ(arrayHeld({aliceKey, bobKey}), (std::vector<std::string>{"alice's", "bob's"}));
     EXPECT_EQ(sim::counters(0).largeBlobWrites, 1u);
@@ -179,7 +182,8 @@ TEST_F(LargeBlobs, AnArrayThatChangedSinceItWasCheckedIsNotWritten) {
     credentials[0].remove(pin);  // alice's entry goes: the array is another
     const std::uint64_t writes = sim::counters(0).largeBlobWrites;
 
-    EXPECT_THROW(Fido::writeWithoutOrphans(device, check, pin), Fido::Exception);
+    EXPECT_FALSE(Fido::writeWithoutOrphans(device, check, pin, sent));
+    EXPECT_FALSE(sent);
 
     EXPECT_EQ(sim::counters(0).largeBlobWrites, writes);
     EXPECT_EQ(arrayHeld({}), (std::vector<std::string>{"?"}));
@@ -222,7 +226,7 @@ TEST_F(LargeBlobs, AnArrayLongerThanAFragmentIsReadAndWrittenInFragments) {
     ASSERT_EQ(check.orphans.size(), 1u);
     EXPECT_EQ(Fido::readLargeBlobs(device, credentials).blobBytes[0], noise.size());
 
-    Fido::writeWithoutOrphans(device, check, pin);
+    EXPECT_TRUE(Fido::writeWithoutOrphans(device, check, pin, sent));
 
     // Two fragments of the array, then its checksum.
     EXPECT_EQ(count(sim::counters(0).subcommands, "largeBlobs.set"), 3u);
