@@ -214,6 +214,8 @@ class Search:
         self.token_log = token_log
         self.typed = []
         self.failures = 0
+        # Other secrets that must never be in memory at all: a large blob's contents.
+        self.never = []
 
     def enter_pin(self, prompt, text, on_error=False):
         self.program.wait_for(prompt, on_error)
@@ -226,12 +228,12 @@ class Search:
         tokens = tokens_handed_out(self.token_log)
         pins = list(dict.fromkeys(form for pin in self.typed for form in forms(pin)))
         allowed = {pin.encode() for pin in held}
-        hits, scanned = self.program.hits(pins + tokens)
-        counts = ", ".join(f"{ascii(p.decode())}: {sum(h.secret == p for h in hits)}" for p in pins)
+        hits, scanned = self.program.hits(pins + tokens + self.never)
+        counts = ", ".join(f"{ascii(p.decode())}: {sum(h.secret == p for h in hits)}" for p in pins + self.never)
         token_copies = sum(h.secret in tokens for h in hits)
         print(f"{where:<34} {scanned / 1048576:7.1f} MiB scanned; copies {counts}; "
               f"of the {len(tokens)} PIN tokens handed out: {token_copies}")
-        for secret in pins + tokens:
+        for secret in pins + tokens + self.never:
             found = [h for h in hits if h.secret == secret]
             if secret in allowed:
                 print(f"    held: {', '.join(str(h) for h in found) or shown(secret) + ' not found'}")
