@@ -237,7 +237,9 @@ ProgramRequest readCommandLine(int argc, char* argv[], std::ostream& out, std::o
         }
         if (c >= firstModifierValue && c < firstModifierValue + static_cast<int>(modifiers.size())) {
             const ModifierRow& modifier = modifiers[static_cast<std::size_t>(c - firstModifierValue)];
-            const std::string problem = modifier.readArgument(request, optarg);
+            // Every option that goes with commands takes an argument, so
+            // getopt_long has set optarg; said here, not assumed.
+            const std::string problem = modifier.readArgument(request, optarg != nullptr ? optarg : "");
             if (!problem.empty()) return usageError(problem, err);
             modifiersGiven |= modifier.bit;
             continue;

@@ -20,9 +20,9 @@ using LargeBlobKey = std::vector<unsigned char, SecureAllocator<unsigned char>>;
 // What became of a deleted credential's large blob.
 struct DeletionOutcome {
     enum class Blob {
-        None,     // it had none (no largeBlobKey, the key keeps no large blobs, or no entry was its)
-        Removed,  // its entry was removed from the key's array
-        Stayed,   // it could not be removed; `failure` says why
+        None,        // it had none (no largeBlobKey, the key keeps no large blobs, or no entry was its)
+        Removed,     // its entry was removed from the key's array
+        Stayed,      // it could not be removed; `failure` says why
         Unanswered,  // the removal got no answer: it may have been made; `failure` says what failed
     };
     Blob blob = Blob::None;

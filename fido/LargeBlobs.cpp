@@ -116,8 +116,7 @@ bool opens(const cbor_item_t* entry, const LargeBlobKey& key) {
     int length = 0;
     int tail = 0;
     return ctx &&
-           EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.data(), cbor_bytestring_handle(nonce)) ==
-               1 &&
+           EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.data(), cbor_bytestring_handle(nonce)) == 1 &&
            EVP_DecryptUpdate(ctx.get(), nullptr, &length, ad, sizeof ad) == 1 &&
            EVP_DecryptUpdate(ctx.get(), plain.data(), &length, cbor_bytestring_handle(sealed),
                              static_cast<int>(cipherLength)) == 1 &&
@@ -162,8 +161,8 @@ LargeBlobArray readLargeBlobs(const Device& device, const std::vector<Credential
         }
         unsigned char* data = nullptr;
         std::size_t length = 0;
-        const int r = fido_dev_largeblob_get(dev, credential.largeBlobKey.data(), credential.largeBlobKey.size(),
-                                             &data, &length);
+        const int r =
+            fido_dev_largeblob_get(dev, credential.largeBlobKey.data(), credential.largeBlobKey.size(), &data, &length);
         const LibraryBuffer contents(data, WipedFree{length});
         if (r == FIDO_ERR_NOTFOUND) {
             out.blobBytes.emplace_back();

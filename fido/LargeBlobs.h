@@ -29,8 +29,8 @@ struct LargeBlobArray {
 
 // One entry of the array that none of the credentials given opens.
 struct OrphanEntry {
-    std::size_t index = 0;     // its place in the array, from 0
-    std::uint64_t bytes = 0;   // its encoded size in the array
+    std::size_t index = 0;    // its place in the array, from 0
+    std::uint64_t bytes = 0;  // its encoded size in the array
 };
 
 struct LargeBlobCheck {

@@ -141,10 +141,10 @@ struct Counters {
     std::uint64_t ctaphidErrors = 0;  // ERROR frames sent
     std::map<std::string, std::uint64_t> ctap2;  // CTAP2 commands by name ("authenticatorGetInfo", ...)
     std::map<std::string, std::uint64_t>
-        subcommands;                  // "clientPIN.getPINRetries", "credentialManagement.deleteCredential", ...
-    std::uint64_t pinTokens = 0;      // PIN tokens handed out
+        subcommands;                    // "clientPIN.getPINRetries", "credentialManagement.deleteCredential", ...
+    std::uint64_t pinTokens = 0;        // PIN tokens handed out
     std::uint64_t largeBlobWrites = 0;  // large-blob arrays written whole
-    std::uint64_t keyAgreements = 0;  // key agreements handed out (getKeyAgreement)
+    std::uint64_t keyAgreements = 0;    // key agreements handed out (getKeyAgreement)
     std::map<Opener, std::uint64_t> opens{{Opener::Fido, 0}, {Opener::Hidapi, 0}};    // successful opens
     std::map<Opener, std::uint32_t> openNow{{Opener::Fido, 0}, {Opener::Hidapi, 0}};  // handles open at this moment
     std::uint64_t heldOpens = 0;  // libfido2 opens that waited for another program's lock and failed

@@ -128,8 +128,8 @@ Bytes sealedLargeBlob(const Bytes& key, const std::string& contents) {
 std::optional<std::vector<Bytes>> largeBlobEntries(const Bytes& serialized) {
     if (serialized.size() < kChecksumLength + 1) return std::nullopt;
     const std::size_t body = serialized.size() - kChecksumLength;
-    if (checksum(serialized.data(), body) != Bytes(serialized.begin() + static_cast<std::ptrdiff_t>(body),
-                                                  serialized.end()))
+    if (checksum(serialized.data(), body) !=
+        Bytes(serialized.begin() + static_cast<std::ptrdiff_t>(body), serialized.end()))
         return std::nullopt;
     const cbor::Item array = cbor::decode(serialized.data(), body);
     if (!array || !cbor_isa_array(array.get())) return std::nullopt;

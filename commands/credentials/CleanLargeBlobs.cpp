@@ -87,12 +87,11 @@ int cleanLargeBlobs(const ProgramRequest& request, std::istream& in, std::ostrea
     });
     confirmation.wipe();
     if (refusal && !answered && !writeSent) {
-        return refused(key + " gave no answer before its large-blob array was written (" + refusal->detail + ").",
-                       err);
+        return refused(key + " gave no answer before its large-blob array was written (" + refusal->detail + ").", err);
     }
     if (refusal && !answered) {
-        err << "kelvoro-credman: " << key
-            << " gave no answer while its large-blob array was written (" << refusal->detail
+        err << "kelvoro-credman: " << key << " gave no answer while its large-blob array was written ("
+            << refusal->detail
             << "); the large blobs may have been removed: run kelvoro-credman --clean-large-blobs --key="
             << device.serialNumber << " again to see.\n"
             << std::flush;

@@ -132,11 +132,11 @@ std::string credentialListJson(const std::vector<KeyCredentialsRecord>& keys) {
         }
         entry["unreadableRelyingParties"] = std::move(unreadable);
         entry["largeBlobArray"] =
-            key.largeBlobArray ? Json{{"bytes", key.largeBlobArray->bytes},
-                                      {"maxBytes", key.largeBlobArray->maxBytes != 0
-                                                       ? Json(key.largeBlobArray->maxBytes)
-                                                       : Json(nullptr)}}
-                               : Json(nullptr);
+            key.largeBlobArray
+                ? Json{{"bytes", key.largeBlobArray->bytes},
+                       {"maxBytes",
+                        key.largeBlobArray->maxBytes != 0 ? Json(key.largeBlobArray->maxBytes) : Json(nullptr)}}
+                : Json(nullptr);
         list.push_back(std::move(entry));
     }
     Json document;
@@ -146,9 +146,8 @@ std::string credentialListJson(const std::vector<KeyCredentialsRecord>& keys) {
 }
 
 std::string credentialListCsv(const std::vector<KeyCredentialsRecord>& keys) {
-    std::string out = csvRow(
-        {"serialNumber", "node", "rpId", "rpName", "userId", "userName", "displayName", "credentialId", "credProtect",
-         "largeBlobBytes"});
+    std::string out = csvRow({"serialNumber", "node", "rpId", "rpName", "userId", "userName", "displayName",
+                              "credentialId", "credProtect", "largeBlobBytes"});
     for (const KeyCredentialsRecord& key : keys) {
         for (const CredentialRecord& c : key.credentials) {
             out += csvRow({numberOrEmpty(key.serialNumber), key.node, c.rpId, c.rpName, hexText(c.userId), c.userName,

@@ -74,8 +74,7 @@ int deleteCredential(const ProgramRequest& request, std::istream& in, std::ostre
     if (!promptPin("Enter device PIN to confirm credential deletion: ", in, err, confirmation))
         return refused("No PIN was typed.", err);
     Fido::DeletionOutcome outcome;
-    const std::optional<PinRefusal> refusal =
-        refusalOf(device, [&] { outcome = found->remove(confirmation.view()); });
+    const std::optional<PinRefusal> refusal = refusalOf(device, [&] { outcome = found->remove(confirmation.view()); });
     confirmation.wipe();
     if (refusal) return refused(refusal->text, err);
     // The credential is gone whatever became of its large blob.

@@ -12,8 +12,8 @@
 #include "fido/CredentialInventory.h"
 #include "fido/Exception.h"
 #include "fido/FidoProvider.h"
-#include "fido/LargeBlobs.h"
 #include "fido/KeySurvey.h"
+#include "fido/LargeBlobs.h"
 #include "ui/DeviceStatusText.h"
 #include "ui/OutsideText.h"
 #include "ui/UnopenedKeyNotice.h"
@@ -57,8 +57,8 @@ void takeLargeBlobs(KeyCredentialsRecord& record, const Fido::Device& device,
         for (std::size_t i = 0; i < record.credentials.size() && i < blobs.blobBytes.size(); ++i)
             record.credentials[i].largeBlobBytes = blobs.blobBytes[i];
     } catch (const Fido::Exception& e) {
-        err << "kelvoro-credman: the large blobs of KelvoroMFA key " << device.serialNumber
-            << " were not read (" << e.what() << "); its credentials are listed without them\n"
+        err << "kelvoro-credman: the large blobs of KelvoroMFA key " << device.serialNumber << " were not read ("
+            << e.what() << "); its credentials are listed without them\n"
             << std::flush;
     }
 }

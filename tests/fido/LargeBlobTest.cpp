@@ -83,9 +83,8 @@ TEST_F(LargeBlobs, EachCredentialsBlobIsListedWithoutAPin) {
     const Fido::LargeBlobArray blobs = Fido::readLargeBlobs(device, credentials);
 
     EXPECT_EQ(blobs.bytes, sim::keyState(0).largeBlobArray.size());
-    EXPECT_EQ(blobs.blobBytes,
-              (std::vector<std::optional<std::uint64_t>>{std::nullopt, std::string("bob's certificate").size(),
-                                                         std::nullopt}));
+    EXPECT_EQ(blobs.blobBytes, (std::vector<std::optional<std::uint64_t>>{
+                                   std::nullopt, std::string("bob's certificate").size(), std::nullopt}));
     EXPECT_EQ(sim::counters(0).pinTokens, tokens);
     expectAllClosed();
 }
@@ -101,8 +100,7 @@ TEST_F(LargeBlobs, ADeletedCredentialsBlobGoesWithItAndTheOthersStay) {
     EXPECT_EQ(outcome.blob, Fido::DeletionOutcome::Blob::Removed);
     EXPECT_EQ(fidotest::fidoOpens(0) - opens, 1u);  // one opening for both
     EXPECT_EQ(sim::keyState(0).credentials.size(), 2u);
-    EXPECT_EQ(arrayHeld({aliceKey, bobKey, orphanOne}),
-              (std::vector<std::string>{"someone else's", "bob's"}));
+    EXPECT_EQ(arrayHeld({aliceKey, bobKey, orphanOne}), (std::vector<std::string>{"someone else's", "bob's"}));
     EXPECT_EQ(sim::counters(0).largeBlobWrites, 1u);
     expectAllClosed();
 }
@@ -191,8 +189,8 @@ TEST_F(LargeBlobs, AnArrayThatChangedSinceItWasCheckedIsNotWritten) {
 }
 
 TEST_F(LargeBlobs, ADamagedArrayReadsAsEmptyAndIsNeverWrittenOver) {
-    const Fido::Device& device = only(blobKey({{orphanOne, "one"}, {aliceKey, "alice's"}},
-                                              {{"damagedLargeBlobArray", true}}));
+    const Fido::Device& device =
+        only(blobKey({{orphanOne, "one"}, {aliceKey, "alice's"}}, {{"damagedLargeBlobArray", true}}));
     const sim::Bytes damaged = sim::keyState(0).largeBlobArray;
     ASSERT_FALSE(arrayHeld({}));
     const std::vector<Fido::Credential> credentials = device.getCredentials(pin);
