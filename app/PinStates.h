@@ -1,6 +1,7 @@
 #pragma once
 // The states that work with the key's PIN: reading the credentials and
 // deleting the chosen one. Each turns the outcome into exactly one event.
+#include <cstdint>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -92,9 +93,18 @@ struct DeleteCredential_ : TracedState {
         traceEntry();
         const auto& credential = machine.activeCredential();
         PinOutcome::run(machine, [&] {
+            Fido::DeletionOutcome outcome;
+            try {
+                outcome = credential.remove(PinOutcome::view(event));
+            } catch (const Fido::NoAnswerException& e) {
+                // The screen says "Unknown error." as for any failure;
+                // standard error says that the deletion may have happened.
+                const std::uint64_t serial = machine.activeDevice().serialNumber;
+                writeNoAnswer(std::cerr, serial, e.what(), deletionMayHaveHappened(serial));
+                throw;
+            }
             // The credential's large blob goes with it; a blob that stayed is
             // named on standard error, and the deletion is reported as made.
-            const Fido::DeletionOutcome outcome = credential.remove(PinOutcome::view(event));
             if (outcome.blob == Fido::DeletionOutcome::Blob::Stayed ||
                 outcome.blob == Fido::DeletionOutcome::Blob::Unanswered) {
                 writeLargeBlobStayed(std::cerr, machine.activeDevice().serialNumber,

@@ -64,6 +64,11 @@ void Device::readPinFacts(const fido_cbor_info_t* info) {
     pinChangeRequired = fido_cbor_info_new_pin_required(info);
     credentialSlotsLeft = fido_cbor_info_rk_remaining(info);
     pinSet = option(info, "clientPin");
+    alwaysUv = option(info, "alwaysUv");
+    enterpriseAttestation = option(info, "ep");
+    configurable = option(info, "authnrCfg").value_or(false);
+    minPinLengthSettable = option(info, "setMinPINLength").value_or(false);
+    maxMinPinLengthRpIds = fido_cbor_info_maxrpid_minpinlen(info);
     largeBlobs = option(info, "largeBlobs").value_or(false);
     maxLargeBlobArray = fido_cbor_info_maxlargeblob(info);
 }

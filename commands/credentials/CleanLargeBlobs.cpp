@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/ChangeOutcome.h"
 #include "commands/KeyChoice.h"
 #include "commands/PinPrompt.h"
 #include "commands/PinRefusal.h"
@@ -15,11 +16,10 @@
 
 namespace {
 
-constexpr int refusedStatus = 1;
+const char* const nothingWritten = "Nothing was written.";
 
 int refused(const std::string& text, std::ostream& err) {
-    err << "kelvoro-credman: " << text << " Nothing was written.\n" << std::flush;
-    return refusedStatus;
+    return reportUnchanged(text, ChangeWords{nothingWritten, {}}, err);
 }
 
 std::string plural(std::size_t n, const char* one, const char* many) {
@@ -53,7 +53,7 @@ int cleanLargeBlobs(const ProgramRequest& request, std::istream& in, std::ostrea
     Fido::LargeBlobCheck check;
     {
         SecureString pin;
-        if (!promptPin(unlockPrompt(device.serialNumber), in, err, pin)) return refused("No PIN was typed.", err);
+        if (!promptPin(unlockPrompt(device.serialNumber), in, err, pin)) return refused(kNoPinTyped, err);
         const std::optional<PinRefusal> refusal = refusalOf(device, [&] {
             credentials = device.getCredentials(pin.view());
             check = Fido::findOrphans(device, credentials);
@@ -69,41 +69,25 @@ int cleanLargeBlobs(const ProgramRequest& request, std::istream& in, std::ostrea
     err << preview(check, device.serialNumber, device.maxLargeBlobArray) << std::flush;
     SecureString confirmation;
     if (!promptPin("Enter device PIN to confirm removing them: ", in, err, confirmation))
-        return refused("No PIN was typed.", err);
-    bool answered = true;
-    bool opened = true;
+        return refused(kNoPinTyped, err);
     bool unchanged = true;
     bool writeSent = false;
-    const std::optional<PinRefusal> refusal = refusalOf(device, [&] {
-        try {
-            unchanged = Fido::writeWithoutOrphans(device, check, confirmation.view(), writeSent);
-        } catch (const Fido::NotOpenedException&) {
-            opened = false;
-            throw;
-        } catch (const Fido::NoAnswerException&) {
-            answered = false;
-            throw;
-        }
-    });
+    const std::optional<PinRefusal> refusal = refusalOf(
+        device, [&] { unchanged = Fido::writeWithoutOrphans(device, check, confirmation.view(), writeSent); });
     confirmation.wipe();
-    if (refusal && !answered && !writeSent) {
+    if (refusal && refusal->delivery == Delivery::NoAnswer && !writeSent) {
         return refused(key + " gave no answer before its large-blob array was written (" + refusal->detail + ").", err);
     }
-    if (refusal && !answered) {
-        err << "kelvoro-credman: " << key << " gave no answer while its large-blob array was written ("
-            << refusal->detail
-            << "); the large blobs may have been removed: run kelvoro-credman --clean-large-blobs --key="
-            << device.serialNumber << " again to see.\n"
-            << std::flush;
-        return refusedStatus;
-    }
+    if (refusal && refusal->delivery == Delivery::Refused && refusal->word == "unknown-error")
+        return refused(key + " refused the array without them (" + refusal->detail + ").", err);
     if (refusal) {
-        if (!opened) return refused(key + " could not be opened (" + refusal->detail + ").", err);
-        if (refusal->word == "unknown-error")
-            return refused(key + " refused the array without them (" + refusal->detail + ").", err);
-        return refused(refusal->text, err);
+        const ChangeWords words{nothingWritten,
+                                "its large blobs may have been removed: run kelvoro-credman "
+                                "--clean-large-blobs --key=" +
+                                    std::to_string(device.serialNumber) + " again to see"};
+        return reportFailedChange(*refusal, device.serialNumber, words, err);
     }
     if (!unchanged) return refused("The large-blob array of " + key + " changed since it was read.", err);
-    return writeAll(key + ": " + plural(check.orphans.size(), "large blob was", "large blobs were") + " removed.\n",
-                    out, err);
+    return reportChanged(
+        key + ": " + plural(check.orphans.size(), "large blob was", "large blobs were") + " removed.\n", out, err);
 }

@@ -13,6 +13,8 @@
 // the PIN again as the confirmation and writes the array without them. An
 // array whose checksum fails libfido2 reads as empty, so it is never written
 // over. Returns 0 when there was nothing to remove or it was removed; 1 when a
-// PIN was refused, the key keeps no large blobs or failed, or the outcome
-// could not be written; 2 when no single key is there to work on.
+// PIN was refused, the key keeps no large blobs or refused, and nothing was
+// written; 2 when no single key is there to work on; 3 when the key gave no
+// answer to the write (it may have been made) or the report could not be
+// written (commands/ChangeOutcome.h).
 int cleanLargeBlobs(const ProgramRequest& request, std::istream& in, std::ostream& out, std::ostream& err);
