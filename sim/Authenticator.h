@@ -154,6 +154,7 @@ private:
     Bytes blobArray;
     Bytes pendingBlobArray;
     std::size_t expectedBlobLength = 0;
+    std::uint64_t blobArrayReads = 0;  // gets at offset 0
     bool writingBlobArray = false;
 };
 

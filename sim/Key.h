@@ -46,12 +46,16 @@ struct Faults {
     bool hashesShortenedRpIds = false;              // with shortensRpIds, enumerateRPs returns the hash of the
                                                     // shortened ID, though the credentials stay found by the
                                                     // full ID's: asked for by it, they answer NO_CREDENTIALS
-    bool refusesLargeBlobWrites = false;            // a token asked for with the large-blob-write permission is
-                                                    // refused (UNAUTHORIZED_PERMISSION), as by a key whose
-                                                    // policy keeps its array read-only
-    bool deviceListFails = false;                   // while it is plugged in, libfido2's list of the FIDO devices
-                                                    // fails (FIDO_ERR_INTERNAL), as when the system's device
-                                                    // database cannot be read
+    // Another program adds an entry to the large-blob array just before this
+    // read of it (counted from 1 by its gets at offset 0), as a browser could
+    // between a program's reading the array and its writing it.
+    std::optional<std::uint64_t> largeBlobArrayChangesBeforeRead;
+    bool refusesLargeBlobWrites = false;  // a token asked for with the large-blob-write permission is
+                                          // refused (UNAUTHORIZED_PERMISSION), as by a key whose
+                                          // policy keeps its array read-only
+    bool deviceListFails = false;         // while it is plugged in, libfido2's list of the FIDO devices
+                                          // fails (FIDO_ERR_INTERNAL), as when the system's device
+                                          // database cannot be read
     // Pulled out once it has sent this many input reports: open handles fail from then on.
     std::optional<std::uint64_t> unplugAfterReports;
 };

@@ -189,6 +189,12 @@ Bytes Authenticator::largeBlobs(const cbor_item_t* params) {
         if (!wanted) return status(kCborUnexpectedType);
         if (*wanted > maxFragment) return status(kInvalidLength);
         if (*offset > blobArray.size()) return status(kInvalidParameter);
+        if (*offset == 0 && ++blobArrayReads == config.faults.largeBlobArrayChangesBeforeRead) {
+            if (auto entries = largeBlobEntries(blobArray)) {
+                entries->push_back(sealedLargeBlob(randomBytes(32), "written by another program"));
+                blobArray = serializedLargeBlobArray(*entries);
+            }
+        }
         const std::size_t from = static_cast<std::size_t>(*offset);
         const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(*wanted), blobArray.size() - from);
         cbor::Map answer;

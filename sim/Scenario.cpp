@@ -116,7 +116,7 @@ Faults faults(const Json& f, const std::string& where) {
     onlyFields(f, where,
                {"serialStatusWord", "ignoreVendorInit", "unplugAfterOpens", "unplugAfterReports", "userActionTimeout",
                 "keepAlives", "replyDelayMs", "nodeDenied", "heldByAnotherProgram", "hashesShortenedRpIds",
-                "deviceListFails", "refusesLargeBlobWrites"});
+                "deviceListFails", "refusesLargeBlobWrites", "largeBlobArrayChangesBeforeRead"});
     Faults out;
     if (f.contains("serialStatusWord") && !f["serialStatusWord"].is_null()) {
         const Json& sw = f["serialStatusWord"];
@@ -145,6 +145,9 @@ Faults faults(const Json& f, const std::string& where) {
     if (f.contains("hashesShortenedRpIds"))
         out.hashesShortenedRpIds = flag(f["hashesShortenedRpIds"], where + ".hashesShortenedRpIds");
     if (f.contains("deviceListFails")) out.deviceListFails = flag(f["deviceListFails"], where + ".deviceListFails");
+    if (f.contains("largeBlobArrayChangesBeforeRead") && !f["largeBlobArrayChangesBeforeRead"].is_null())
+        out.largeBlobArrayChangesBeforeRead =
+            number(f["largeBlobArrayChangesBeforeRead"], where + ".largeBlobArrayChangesBeforeRead", UINT32_MAX);
     if (f.contains("refusesLargeBlobWrites"))
         out.refusesLargeBlobWrites = flag(f["refusesLargeBlobWrites"], where + ".refusesLargeBlobWrites");
     return out;
