@@ -247,8 +247,7 @@ ProgramRequest readCommandLine(int argc, char* argv[], std::ostream& out, std::o
         }
         if (c >= firstModifierValue && c < firstModifierValue + static_cast<int>(modifiers.size())) {
             const ModifierRow& modifier = modifiers[static_cast<std::size_t>(c - firstModifierValue)];
-            // Every option that goes with commands takes an argument, so
-            // getopt_long has set optarg; said here, not assumed.
+            // Every option that goes with a command takes an argument: getopt_long sets optarg.
             const std::string problem = modifier.readArgument(request, optarg != nullptr ? optarg : "");
             if (!problem.empty()) return usageError(problem, err);
             modifiersGiven |= modifier.bit;
