@@ -14,6 +14,7 @@
 #include "fido/FidoProvider.h"
 #include "fido/KeySurvey.h"
 #include "fido/LargeBlobs.h"
+#include "platform/Platform.h"
 #include "ui/DeviceStatusText.h"
 #include "ui/OutsideText.h"
 #include "ui/UnopenedKeyNotice.h"
@@ -167,7 +168,7 @@ int listCredentials(const ProgramRequest& request, std::istream& in, std::ostrea
             err << unopenedKeyLine(*key) << '\n' << std::flush;
         }
     }
-    const int written = writeAll(credentialList(records, request.format), out, err);
+    const int written = writeAll(credentialList(records, request.format, platform::outputColumns()), out, err);
     if (written != 0) return written;
     return everyKeyListed ? 0 : 1;
 }
