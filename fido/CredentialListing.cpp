@@ -8,6 +8,7 @@
 // of its own.
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -96,10 +97,26 @@ void readCredentials(const Device& device, const char* pin, CredentialInventory&
     }
 }
 
+// Whether the metadata must be asked for before the credentials: the key's
+// authenticatorGetInfo did not give the room left (remainingDiscoverable-
+// Credentials, 0x14; a CTAP 2.0 key has none).
+bool metadataFirst(const Device& device, bool withMetadata) { return withMetadata && device.credentialSlotsLeft < 0; }
+
 CredentialInventory readAll(const Device& device, const char* pin, bool withMetadata) {
     CredentialInventory inventory;
-    if (withMetadata) inventory.metadata = readMetadata(device.handle.get(), pin);
+    if (metadataFirst(device, withMetadata)) inventory.metadata = readMetadata(device.handle.get(), pin);
     readCredentials(device, pin, inventory);
+    if (withMetadata && !inventory.metadata) {
+        // The room left is getInfo's; the count held is the credentials
+        // listed, unless a relying party's could not be read: then only the
+        // metadata knows it.
+        if (inventory.unreadable.empty()) {
+            inventory.metadata = CredentialMetadata{inventory.credentials.size(),
+                                                    static_cast<std::uint64_t>(device.credentialSlotsLeft)};
+        } else {
+            inventory.metadata = readMetadata(device.handle.get(), pin);
+        }
+    }
     return inventory;
 }
 
@@ -127,7 +144,8 @@ CredentialInventory Device::readInventory(std::string_view pin, bool withMetadat
 CredentialInventory Device::readInventory(std::string_view pin, bool withMetadata) const {
     // Released in reverse order on every way out: the lists, the key is
     // closed, then the PIN's copy is overwritten.
-    const PinCopy pinCopy(pin, withMetadata ? "fido_credman_get_dev_metadata" : "fido_credman_get_dev_rp");
+    const PinCopy pinCopy(
+        pin, metadataFirst(*this, withMetadata) ? "fido_credman_get_dev_metadata" : "fido_credman_get_dev_rp");
     OpenKey key(handle.get());
     return readAll(*this, pinCopy.c_str(), withMetadata);
 }

@@ -1,12 +1,17 @@
 #include "fido/FidoProvider.h"
 
+#include <utility>
+
 #include <fido.h>
 #include <hidapi.h>
 
 #include "fido/KeyWalk.h"
 
 FidoProvider::FidoProvider() {
-    fido_init(0);
+    // An open whose authenticatorGetInfo fails fails: libfido2 would otherwise
+    // open the key as U2F only, and a key with a PIN would look like one
+    // without (fido_dev_has_pin) or like a U2F-only device.
+    fido_init(FIDO_DISABLE_U2F_FALLBACK);
     hid_init();
 }
 
@@ -14,7 +19,8 @@ FidoProvider::~FidoProvider() { hid_exit(); }
 
 std::vector<Fido::Device> FidoProvider::enumDevices(std::vector<Fido::UnopenedKey>& unopened) {
     std::vector<Fido::Device> devices;
-    Fido::walkKeys([&devices](const fido_dev_info_t* entry) { devices.emplace_back(entry); }, unopened,
-                   Fido::dialogueListRoom);
+    Fido::walkKeys([&devices](const fido_dev_info_t* entry,
+                              Fido::DevPtr opened) { devices.emplace_back(entry, std::move(opened)); },
+                   unopened, Fido::dialogueListRoom);
     return devices;
 }
