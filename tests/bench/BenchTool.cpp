@@ -110,11 +110,10 @@ struct Expected {
         ++ctap2[command];
         if (!subcommand.empty()) ++subcommands[subcommand];
     }
-    // One enumeration of the key: the probing open; the open of the device's
-    // construction, its explicit authenticatorGetInfo; the vendor channel
+    // One enumeration of the key: the one open, in which it is told a FIDO2
+    // key and built, its explicit authenticatorGetInfo; the vendor channel
     // (its own INIT, then the serial-number APDU in vendor command 0x41).
     void enumeration() {
-        fidoOpen();
         fidoOpen();
         cbor("authenticatorGetInfo");
         ++hidapiOpens;

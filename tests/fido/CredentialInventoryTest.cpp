@@ -32,6 +32,13 @@ ByteString sha256(const std::string& text) {
     return digest;
 }
 
+// The first 16 bytes of the SHA-256 of text: a hash of the wrong length.
+ByteString halfSha256(const std::string& text) {
+    ByteString digest = sha256(text);
+    digest.resize(16);
+    return digest;
+}
+
 json credential(const std::string& rpId, const char* id, const char* user) {
     return {{"rpId", rpId}, {"credentialId", id}, {"userName", user}};
 }
@@ -73,6 +80,15 @@ TEST_F(Inventory, RelyingPartyWithShortenedIdIsSkippedAndNamed) {
          {"alice", "carol"},
          {{longRpShortened, sha256(longRpShortened), Reason::NoCredentialsAnswered}},
          3},
+        // A hash that is not 32 bytes is no SHA-256 of the ID, though it
+        // begins as one: nothing is asked by an ID the key did not vouch for.
+        {"every hash 16 bytes long",
+         {{"faults", {{"rpIdHashBytes", 16}}}},
+         {},
+         {{"example.com", halfSha256("example.com"), Reason::ShortenedId},
+          {longRp, halfSha256(longRp), Reason::ShortenedId},
+          {rp32, halfSha256(rp32), Reason::ShortenedId}},
+         0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
