@@ -64,6 +64,11 @@ void Device::readPinFacts(const fido_cbor_info_t* info) {
     pinChangeRequired = fido_cbor_info_new_pin_required(info);
     credentialSlotsLeft = fido_cbor_info_rk_remaining(info);
     pinSet = option(info, "clientPin");
+    alwaysUv = option(info, "alwaysUv");
+    enterpriseAttestation = option(info, "ep");
+    configurable = option(info, "authnrCfg").value_or(false);
+    minPinLengthSettable = option(info, "setMinPINLength").value_or(false);
+    maxMinPinLengthRpIds = fido_cbor_info_maxrpid_minpinlen(info);
 }
 
 Device::Device(const fido_dev_info_t* info, DevPtr opened, DeviceState* state) {

@@ -107,6 +107,14 @@ public:
     std::int64_t credentialSlotsLeft = -1;      // discoverable credentials it has room for; -1: not told
     std::optional<bool> pinSet;                 // the clientPin option; none: the key has no PIN support
 
+    // The settings authenticatorConfig changes, from the same getInfo. An
+    // option the key does not list is one it does not have.
+    std::optional<bool> alwaysUv;               // alwaysUv: user verification for every use; none: not offered
+    std::optional<bool> enterpriseAttestation;  // ep: enabled; none: not offered
+    bool configurable = false;                  // authnrCfg: takes authenticatorConfig
+    bool minPinLengthSettable = false;          // setMinPINLength: takes that subcommand
+    std::uint64_t maxMinPinLengthRpIds = 0;     // maxRPIDsForSetMinPINLength; 0: not told
+
 private:
     void readPinFacts(const fido_cbor_info_t* info);
     // The state from the facts read and, where there is a PIN, the retry

@@ -12,37 +12,11 @@
 #include <unordered_set>
 
 #include "sim/Cbor.h"
+#include "sim/CtapStatus.h"
 
 namespace sim {
 
 namespace {
-// CTAP2 status codes.
-constexpr std::uint8_t kOk = 0x00;
-constexpr std::uint8_t kInvalidCommand = 0x01;
-constexpr std::uint8_t kInvalidParameter = 0x02;
-constexpr std::uint8_t kInvalidLength = 0x03;
-constexpr std::uint8_t kCborUnexpectedType = 0x11;
-constexpr std::uint8_t kInvalidCbor = 0x12;
-constexpr std::uint8_t kMissingParameter = 0x14;
-constexpr std::uint8_t kNoCredentials = 0x2E;
-constexpr std::uint8_t kUserActionTimeout = 0x2F;
-constexpr std::uint8_t kNotAllowed = 0x30;
-constexpr std::uint8_t kPinInvalid = 0x31;
-constexpr std::uint8_t kPinBlocked = 0x32;
-constexpr std::uint8_t kPinAuthInvalid = 0x33;
-constexpr std::uint8_t kPinAuthBlocked = 0x34;
-constexpr std::uint8_t kPinNotSet = 0x35;
-constexpr std::uint8_t kPuatRequired = 0x36;
-constexpr std::uint8_t kPinPolicyViolation = 0x37;
-constexpr std::uint8_t kActionTimeout = 0x3A;
-constexpr std::uint8_t kInvalidSubcommand = 0x3E;
-constexpr std::uint8_t kUnauthorizedPermission = 0x40;
-
-// pinUvAuthToken permissions.
-constexpr std::uint64_t kPermMakeCredential = 0x01;
-constexpr std::uint64_t kPermGetAssertion = 0x02;
-constexpr std::uint64_t kPermCredentialManagement = 0x04;
-
 constexpr std::uint32_t kMaxPinRetries = 8;
 constexpr std::uint32_t kWrongPinsUntilPowerCycle = 3;
 constexpr std::size_t kMaxResidentCredentials = 256;
@@ -55,15 +29,6 @@ constexpr std::uint32_t kTouchWaitMs = 30000;
 constexpr std::size_t kPaddedPinLength = 64;
 
 const std::uint8_t kAaguid[16] = {'K', 'e', 'l', 'v', 'o', 'r', 'o', 'M', 'F', 'A', '-', 's', 'i', 'm', 0, 1};
-
-Bytes status(std::uint8_t code) { return Bytes{code}; }
-
-Bytes ok(cbor::Item map) {
-    Bytes out{kOk};
-    const Bytes body = cbor::encode(map.get());
-    out.insert(out.end(), body.begin(), body.end());
-    return out;
-}
 
 std::string commandName(std::uint8_t command) {
     switch (command) {
@@ -145,6 +110,8 @@ Authenticator::Authenticator(const KeyConfig& config, Counters& counters)
       retries(config.pinRetries),
       pinHash(config.pinHash),
       forcePinChange(config.forcePinChange),
+      pinCodePoints(config.pinCodePoints),
+      settings(factorySettings()),
       uptime([] { return std::uint64_t{0}; }) {
     held.reserve(config.credentials.size());
     for (const auto& credential : config.credentials) {
@@ -199,6 +166,7 @@ Bytes Authenticator::handle(const std::uint8_t* request, std::size_t length) {
             break;
         case 0x41: answer = credentialManagement(params.get(), true, keepListing); break;
         case 0x07: answer = reset(); break;
+        case 0x0D: answer = authenticatorConfig(params.get()); break;
         case 0x0B: answer = status(kOk); break;  // authenticatorSelection: the user touched the key
         default: answer = status(kInvalidCommand); break;
     }
@@ -216,11 +184,16 @@ Bytes Authenticator::getInfo() const {
     versions.push_back(cbor::text(ctap21 ? "FIDO_2_1" : "FIDO_2_1_PRE"));
 
     // Text keys in canonical order: shorter first, then bytewise.
+    const bool configurable = ctap21 && config.config.authnrCfg;
     cbor::Map options;
+    if (settings.enterpriseAttestation) options.add("ep", cbor::boolean(*settings.enterpriseAttestation));
     options.add("rk", cbor::boolean(true)).add("up", cbor::boolean(true));
+    if (settings.alwaysUv) options.add("alwaysUv", cbor::boolean(*settings.alwaysUv));
     if (ctap21) options.add("credMgmt", cbor::boolean(true));
+    if (configurable) options.add("authnrCfg", cbor::boolean(true));
     options.add("clientPin", cbor::boolean(pinHash.has_value()));
     if (ctap21) options.add("pinUvAuthToken", cbor::boolean(true));
+    if (configurable && config.config.setMinPinLength) options.add("setMinPINLength", cbor::boolean(true));
     if (!ctap21) options.add("credentialMgmtPreview", cbor::boolean(true));
 
     std::vector<cbor::Item> protocols;
@@ -234,9 +207,11 @@ Bytes Authenticator::getInfo() const {
         .add(0x06, cbor::array(std::move(protocols)));
     if (ctap21) {
         info.add(0x0C, cbor::boolean(forcePinChange))
-            .add(0x0D, cbor::integer(static_cast<std::int64_t>(config.minPinLength)));
+            .add(0x0D, cbor::integer(static_cast<std::int64_t>(settings.minPinLength)));
     }
     if (config.firmwareVersion) info.add(0x0E, cbor::integer(static_cast<std::int64_t>(*config.firmwareVersion)));
+    if (configurable && config.config.setMinPinLength && config.config.maxRpIds != 0)
+        info.add(0x10, cbor::integer(config.config.maxRpIds));  // maxRPIDsForSetMinPINLength
     if (ctap21) {
         const std::size_t room = held.size() >= kMaxResidentCredentials ? 0 : kMaxResidentCredentials - held.size();
         info.add(0x14, cbor::integer(static_cast<std::int64_t>(room)));  // remainingDiscoverableCredentials
@@ -315,9 +290,11 @@ Bytes Authenticator::pinToken(const cbor_item_t* params, bool withPermissions) {
         const auto requested = cbor::asUnsigned(permItem);
         if (!requested) return status(kCborUnexpectedType);
         if (*requested == 0) return status(kInvalidParameter);
-        // Bio enrollment, large-blob writes and configuration are not offered.
-        if (*requested & ~(kPermMakeCredential | kPermGetAssertion | kPermCredentialManagement))
-            return status(kUnauthorizedPermission);
+        // Bio enrollment and large-blob writes are not offered, configuration
+        // only by a key that takes authenticatorConfig.
+        std::uint64_t offered = kPermMakeCredential | kPermGetAssertion | kPermCredentialManagement;
+        if (config.config.authnrCfg) offered |= kPermAuthenticatorConfig;
+        if (*requested & ~offered) return status(kUnauthorizedPermission);
         if (const cbor_item_t* rpItem = cbor::find(params, 0x0A)) {
             rpId = cbor::asText(rpItem);
             if (!rpId) return status(kCborUnexpectedType);
@@ -384,7 +361,7 @@ std::uint8_t Authenticator::wrongPin(int version) {
 }
 
 std::uint8_t Authenticator::acceptNewPin(const PinProtocol& protocol, const Bytes& secret, const Bytes& newPinEnc,
-                                         Bytes& hash) {
+                                         Bytes& hash, std::uint32_t& codePoints) {
     auto padded = protocol.decrypt(secret, newPinEnc);
     if (!padded || padded->size() != kPaddedPinLength) return kInvalidParameter;
     std::size_t length = 0;
@@ -392,7 +369,7 @@ std::uint8_t Authenticator::acceptNewPin(const PinProtocol& protocol, const Byte
     // At least one zero of padding: at most 63 bytes of PIN.
     const bool fits = length < kPaddedPinLength;
     // Code points: every byte but UTF-8's continuation bytes starts one.
-    std::size_t codePoints = 0;
+    codePoints = 0;
     for (std::size_t i = 0; i < length; ++i) codePoints += ((*padded)[i] & 0xC0) != 0x80;
     // Looked at where it lies, which is wiped below: no copy of the PIN stays.
     const std::string_view pin(reinterpret_cast<const char*>(padded->data()), length);
@@ -401,7 +378,7 @@ std::uint8_t Authenticator::acceptNewPin(const PinProtocol& protocol, const Byte
     hash = sha256(padded->data(), length);
     hash.resize(16);
     OPENSSL_cleanse(padded->data(), padded->size());
-    if (!fits || codePoints < config.minPinLength || refused) return kPinPolicyViolation;
+    if (!fits || codePoints < settings.minPinLength || refused) return kPinPolicyViolation;
     return kOk;
 }
 
@@ -422,10 +399,12 @@ Bytes Authenticator::setPin(const cbor_item_t* params) {
     // pinUvAuthParam = authenticate(shared secret, newPinEnc).
     if (!protocol->verify(secret, *newPinEnc, *authParam)) return status(kPinAuthInvalid);
     Bytes hash;
-    const auto error = acceptNewPin(*protocol, secret, *newPinEnc, hash);
+    std::uint32_t codePoints = 0;
+    const auto error = acceptNewPin(*protocol, secret, *newPinEnc, hash, codePoints);
     OPENSSL_cleanse(secret.data(), secret.size());
     if (error) return status(error);
     pinHash = std::move(hash);
+    pinCodePoints = codePoints;
     retries = kMaxPinRetries;
     return status(kOk);
 }
@@ -464,12 +443,14 @@ Bytes Authenticator::changePin(const cbor_item_t* params) {
     retries = kMaxPinRetries;
     wrongInARow = 0;
     Bytes hash;
-    const auto error = acceptNewPin(*protocol, secret, *newPinEnc, hash);
+    std::uint32_t codePoints = 0;
+    const auto error = acceptNewPin(*protocol, secret, *newPinEnc, hash, codePoints);
     OPENSSL_cleanse(secret.data(), secret.size());
     if (error) return status(error);
     // A demanded change must bring a PIN other than the old one.
     if (forcePinChange && hash == *pinHash) return status(kPinPolicyViolation);
     pinHash = std::move(hash);
+    pinCodePoints = codePoints;
     forcePinChange = false;
     token.reset();
     return status(kOk);
@@ -486,6 +467,7 @@ Bytes Authenticator::reset() {
     held.clear();
     pinHash.reset();
     forcePinChange = false;
+    settings = factorySettings();
     retries = kMaxPinRetries;
     wrongInARow = 0;
     token.reset();

@@ -46,6 +46,12 @@ struct KeyState {
     std::uint32_t pinRetries = 0;
     std::uint32_t consecutiveWrongPins = 0;
     std::vector<StoredCredential> credentials;  // held now, in order
+    // The settings authenticatorConfig changes, as held now.
+    std::uint32_t minPinLength = 0;
+    std::uint32_t pinCodePoints = 0;
+    std::optional<bool> alwaysUv;
+    std::optional<bool> enterpriseAttestation;
+    std::vector<std::string> minPinLengthRpIds;
 };
 KeyState keyState(std::size_t key);
 
@@ -58,9 +64,9 @@ std::uint64_t virtualTimeMs();
 void advanceVirtualTime(std::uint64_t ms);
 
 // The scenario's text (`json`, the scenario loaded) with each key's state as
-// it is now: its PIN (as "pinHash"), retries, demanded PIN change, presence
-// and credentials. The user's plan, played out, is left out. Loaded, it plugs
-// in the keys as they were left, so that a test can go on in a second run.
+// it is now: its PIN (as "pinHash" and "pinLength"), retries, demanded PIN
+// change, settings (minimum PIN length, "config"), presence and credentials. The user's plan, played out, is left out.
+// Loaded, it plugs in the keys as they were left, so that a test can go on in a second run.
 std::string savedScenario(const std::string& json);
 
 // The scenario's "stats" file: relative names are taken from the scenario

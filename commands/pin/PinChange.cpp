@@ -6,8 +6,9 @@
 #include "commands/pin/NewPinPrompt.h"
 #include "fido/Exception.h"
 
-int writeNewPin(const Fido::Device& device, std::istream& in, std::ostream& err,
-                const std::function<void(std::string_view newPin)>& write) {
+int writeNewPin(const Fido::Device& device, std::istream& in, std::ostream& err, const ChangeWords& words,
+                const std::function<void(std::string_view newPin)>& write,
+                const std::function<bool(std::string_view newPin)>& isCurrentPin) {
     int refusals = 0;
     for (;;) {
         SecureString pin;
@@ -16,7 +17,7 @@ int writeNewPin(const Fido::Device& device, std::istream& in, std::ostream& err,
                 << (refusals >= kNewPinTries ? " in " + std::to_string(kNewPinTries) + " tries" : std::string()) << ". "
                 << kPinUnchanged << '\n'
                 << std::flush;
-            return 1;
+            return kUnchangedStatus;
         }
         bool policyRefused = false;
         const std::optional<PinRefusal> refusal = refusalOf(device, [&] {
@@ -27,14 +28,14 @@ int writeNewPin(const Fido::Device& device, std::istream& in, std::ostream& err,
             }
         });
         if (policyRefused) {
-            err << kPinPolicyRefusedText << '\n' << std::flush;
+            const bool same = device.pinChangeRequired && isCurrentPin && isCurrentPin(pin.view());
+            err << (same ? kSamePinRefusedText : kPinPolicyRefusedText) << '\n' << std::flush;
             if (++refusals < kNewPinTries) continue;
             err << "kelvoro-credman: no new PIN was given in " << kNewPinTries << " tries. " << kPinUnchanged << '\n'
                 << std::flush;
-            return 1;
+            return kUnchangedStatus;
         }
         if (!refusal) return 0;
-        err << "kelvoro-credman: " << refusal->text << ' ' << kPinUnchanged << '\n' << std::flush;
-        return 1;
+        return reportFailedChange(*refusal, device.serialNumber, words, err);
     }
 }
