@@ -27,12 +27,7 @@ std::vector<Fido::Device> FidoProvider::enumDevices(std::vector<Fido::UnopenedKe
 std::vector<Fido::Device> FidoProvider::enumDevices(std::vector<Fido::UnopenedKey>& unopened,
                                                     std::optional<Fido::SurveyedKey>& stopped) {
     std::vector<Fido::Device> devices;
-<<<<<<< HEAD
-    Fido::walkKeys([&devices](const fido_dev_info_t* entry,
-                              Fido::DevPtr opened) { devices.emplace_back(entry, std::move(opened)); },
-                   unopened, Fido::dialogueListRoom);
-=======
-    const auto take = [&devices, &stopped](const fido_dev_info_t* entry) {
+    const auto take = [&devices, &stopped](const fido_dev_info_t* entry, Fido::DevPtr opened) {
         const auto name = [&stopped, entry] {
             stopped.emplace();
             stopped->path = Fido::orEmpty(fido_dev_info_path(entry));
@@ -41,7 +36,7 @@ std::vector<Fido::Device> FidoProvider::enumDevices(std::vector<Fido::UnopenedKe
             stopped->product = Fido::orEmpty(fido_dev_info_product_string(entry));
         };
         try {
-            devices.emplace_back(entry);
+            devices.emplace_back(entry, std::move(opened));
         } catch (const Fido::StatusWordException& e) {
             name();
             stopped->failure = e.what();
@@ -54,6 +49,5 @@ std::vector<Fido::Device> FidoProvider::enumDevices(std::vector<Fido::UnopenedKe
         }
     };
     Fido::walkKeys(take, unopened, Fido::dialogueListRoom);
->>>>>>> main
     return devices;
 }
