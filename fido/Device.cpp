@@ -64,6 +64,7 @@ void Device::readPinFacts(const fido_cbor_info_t* info) {
     pinChangeRequired = fido_cbor_info_new_pin_required(info);
     credentialSlotsLeft = fido_cbor_info_rk_remaining(info);
     pinSet = option(info, "clientPin");
+    credentialManagement21 = option(info, "credMgmt").value_or(false);
     alwaysUv = option(info, "alwaysUv");
     enterpriseAttestation = option(info, "ep");
     configurable = option(info, "authnrCfg").value_or(false);

@@ -67,6 +67,12 @@ class NotAllowedException : public Exception {
     using Exception::Exception;
 };
 
+// The key answered that it does not know the command it was sent
+// (FIDO_ERR_INVALID_COMMAND): nothing of it was done.
+class InvalidCommandException : public Exception {
+    using Exception::Exception;
+};
+
 // The key holds no credential of the kind asked for (FIDO_ERR_NO_CREDENTIALS):
 // for a deletion, none with that ID.
 class NoCredentialsException : public Exception {

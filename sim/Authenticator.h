@@ -2,7 +2,8 @@
 // The CTAP2 side of a simulated key: authenticatorGetInfo,
 // authenticatorClientPIN (PIN/UV auth protocols 1 and 2: retries, key
 // agreement, setPIN, changePIN, tokens), authenticatorReset and
-// authenticatorCredentialManagement (0x0A, and the 0x41 preview).
+// authenticatorCredentialManagement (0x0A, and the 0x41 preview; its
+// updateUserInformation in sim/UserInformation.cpp).
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -111,6 +112,7 @@ private:
     Bytes beginCredentials(const cbor_item_t* subParams);
     Bytes nextCredential();
     Bytes deleteCredential(const cbor_item_t* subParams);
+    Bytes updateUserInformation(const cbor_item_t* subParams);  // sim/UserInformation.cpp
     Bytes relyingPartyAnswer(std::size_t held, bool withTotal);
     // authenticatorConfig (Config.cpp).
     Bytes authenticatorConfig(const cbor_item_t* params);

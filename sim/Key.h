@@ -52,6 +52,9 @@ struct Faults {
                                                     // database cannot be read
     // Pulled out once it has sent this many input reports: open handles fail from then on.
     std::optional<std::uint64_t> unplugAfterReports;
+    // updateUserInformation keeps only this many bytes of each name, fewer
+    // than the 64 CTAP 2.1 has a key keep, and answers success all the same.
+    std::optional<std::uint64_t> namesKeptTo;
 };
 
 // How long libfido2 1.12 and later try to lock a key another program holds
@@ -128,6 +131,14 @@ struct KeyConfig {
     // option nor credMgmt, only credentialMgmtPreview; it hands out tokens by
     // getPinToken alone, and manages credentials by the preview command 0x41.
     bool pinUvAuthToken = true;
+    // Where the key takes updateUserInformation (credential management's
+    // subcommand 0x07, new in CTAP 2.1): under authenticatorCredentialManagement
+    // (0x0A) alone, as a strict CTAP 2.1 key does, answering the preview
+    // command 0x41 with it INVALID_COMMAND; or under both, as firmware that
+    // kept the preview command in step does. A 2.1-pre key takes it under
+    // neither (INVALID_SUBCOMMAND). The scenario's "updateUserInformation":
+    // "0x0A" or "0x0A+0x41" (the default).
+    bool userUpdateUnderPreview = true;
     std::vector<StoredCredential> credentials;
     ConfigSwitches config;
     // Keeps a relying-party ID longer than 32 bytes shortened, as CTAP 2.1

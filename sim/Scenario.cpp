@@ -108,9 +108,9 @@ StoredCredential credential(const Json& c, const std::string& where) {
 
 Faults faults(const Json& f, const std::string& where) {
     onlyFields(f, where,
-               {"serialStatusWord", "ignoreVendorInit", "unplugAfterOpens", "unplugAfterReports", "userActionTimeout",
-                "keepAlives", "replyDelayMs", "nodeDenied", "heldByAnotherProgram", "hashesShortenedRpIds",
-                "rpIdHashBytes", "deviceListFails"});
+               {"serialStatusWord", "ignoreVendorInit", "unplugAfterOpens", "unplugAfterReports", "namesKeptTo",
+                "userActionTimeout", "keepAlives", "replyDelayMs", "nodeDenied", "heldByAnotherProgram",
+                "hashesShortenedRpIds", "rpIdHashBytes", "deviceListFails"});
     Faults out;
     if (f.contains("serialStatusWord") && !f["serialStatusWord"].is_null()) {
         const Json& sw = f["serialStatusWord"];
@@ -125,6 +125,8 @@ Faults faults(const Json& f, const std::string& where) {
     if (f.contains("ignoreVendorInit")) out.ignoreVendorInit = flag(f["ignoreVendorInit"], where + ".ignoreVendorInit");
     if (f.contains("unplugAfterOpens") && !f["unplugAfterOpens"].is_null())
         out.unplugAfterOpens = number(f["unplugAfterOpens"], where + ".unplugAfterOpens", UINT64_MAX);
+    if (f.contains("namesKeptTo") && !f["namesKeptTo"].is_null())
+        out.namesKeptTo = number(f["namesKeptTo"], where + ".namesKeptTo", 64);
     if (f.contains("unplugAfterReports") && !f["unplugAfterReports"].is_null())
         out.unplugAfterReports = number(f["unplugAfterReports"], where + ".unplugAfterReports", UINT64_MAX);
     if (f.contains("userActionTimeout"))
@@ -215,11 +217,19 @@ ConfigSwitches configSwitches(const Json& c, const std::string& where) {
 }
 
 KeyConfig key(const Json& k, const std::string& where) {
-    onlyFields(k, where, {"vendorId",        "productId",      "manufacturer", "product",        "serial",
-                          "firmwareVersion", "fido2",          "pin",          "pinHash",        "pinRetries",
-                          "pinProtocols",    "pinUvAuthToken", "credentials",  "shortensRpIds",  "faults",
-                          "costs",           "minPinLength",   "refusedPins",  "forcePinChange", "uptimeMs",
-                          "touch",           "plugged",        "user",         "config",         "pinLength"});
+    onlyFields(k, where, {"vendorId",       "productId",
+                          "manufacturer",   "product",
+                          "serial",         "firmwareVersion",
+                          "fido2",          "pin",
+                          "pinHash",        "pinRetries",
+                          "pinProtocols",   "pinUvAuthToken",
+                          "credentials",    "shortensRpIds",
+                          "faults",         "costs",
+                          "minPinLength",   "refusedPins",
+                          "forcePinChange", "uptimeMs",
+                          "touch",          "plugged",
+                          "user",           "config",
+                          "pinLength",      "updateUserInformation"});
     KeyConfig out;
     if (k.contains("vendorId"))
         out.vendorId = static_cast<std::uint16_t>(number(k["vendorId"], where + ".vendorId", 0xFFFF));
@@ -283,6 +293,12 @@ KeyConfig key(const Json& k, const std::string& where) {
     if (k.contains("user") && !k["user"].is_null()) out.user = userPlan(k["user"], where + ".user");
     if (k.contains("shortensRpIds")) out.shortensRpIds = flag(k["shortensRpIds"], where + ".shortensRpIds");
     if (k.contains("pinUvAuthToken")) out.pinUvAuthToken = flag(k["pinUvAuthToken"], where + ".pinUvAuthToken");
+    if (k.contains("updateUserInformation")) {
+        const std::string under = text(k["updateUserInformation"], where + ".updateUserInformation");
+        if (under != "0x0A" && under != "0x0A+0x41")
+            fail(where + ".updateUserInformation", "expected \"0x0A\" or \"0x0A+0x41\"");
+        out.userUpdateUnderPreview = under == "0x0A+0x41";
+    }
     if (k.contains("faults") && !k["faults"].is_null()) out.faults = faults(k["faults"], where + ".faults");
     if (k.contains("costs") && !k["costs"].is_null()) out.costs = costs(k["costs"], where + ".costs");
     if (k.contains("config") && !k["config"].is_null()) out.config = configSwitches(k["config"], where + ".config");
