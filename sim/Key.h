@@ -52,6 +52,15 @@ struct Faults {
                                                     // database cannot be read
     // Pulled out once it has sent this many input reports: open handles fail from then on.
     std::optional<std::uint64_t> unplugAfterReports;
+    // Pulled out once it has carried out a CTAP2 request of this command (its
+    // preview form counts: 0x41 as 0x0A, 0x40 as 0x09) and, where given, this
+    // subCommand, before its answer goes out: the change is made, the answer
+    // never comes, whatever came before it.
+    struct Request {
+        std::uint8_t command = 0;
+        std::optional<std::uint64_t> subCommand;
+    };
+    std::optional<Request> unplugAnswering;
     // updateUserInformation keeps only this many bytes of each name, fewer
     // than the 64 CTAP 2.1 has a key keep, and answers success all the same.
     std::optional<std::uint64_t> namesKeptTo;
@@ -239,6 +248,9 @@ public:
     const Counters& counters() const { return stats; }
 
 private:
+    // Whether the unplugAnswering fault takes the key away instead of
+    // answering this CTAP2 request.
+    bool answersNever(const Bytes& request) const;
     struct Handle {
         int id;
         Opener opener;

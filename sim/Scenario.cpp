@@ -110,7 +110,7 @@ Faults faults(const Json& f, const std::string& where) {
     onlyFields(f, where,
                {"serialStatusWord", "ignoreVendorInit", "unplugAfterOpens", "unplugAfterReports", "namesKeptTo",
                 "userActionTimeout", "keepAlives", "replyDelayMs", "nodeDenied", "heldByAnotherProgram",
-                "hashesShortenedRpIds", "rpIdHashBytes", "deviceListFails"});
+                "hashesShortenedRpIds", "rpIdHashBytes", "deviceListFails", "unplugAnswering"});
     Faults out;
     if (f.contains("serialStatusWord") && !f["serialStatusWord"].is_null()) {
         const Json& sw = f["serialStatusWord"];
@@ -129,6 +129,16 @@ Faults faults(const Json& f, const std::string& where) {
         out.namesKeptTo = number(f["namesKeptTo"], where + ".namesKeptTo", 64);
     if (f.contains("unplugAfterReports") && !f["unplugAfterReports"].is_null())
         out.unplugAfterReports = number(f["unplugAfterReports"], where + ".unplugAfterReports", UINT64_MAX);
+    if (f.contains("unplugAnswering") && !f["unplugAnswering"].is_null()) {
+        const Json& r = f["unplugAnswering"];
+        const std::string at = where + ".unplugAnswering";
+        onlyFields(r, at, {"command", "subCommand"});
+        if (!r.contains("command")) fail(at, "needs a command");
+        Faults::Request request;
+        request.command = static_cast<std::uint8_t>(number(r["command"], at + ".command", 0xFF));
+        if (r.contains("subCommand")) request.subCommand = number(r["subCommand"], at + ".subCommand", 0xFF);
+        out.unplugAnswering = request;
+    }
     if (f.contains("userActionTimeout"))
         out.userActionTimeout = flag(f["userActionTimeout"], where + ".userActionTimeout");
     if (f.contains("keepAlives"))
