@@ -50,12 +50,14 @@ struct Faults {
     // read of it (counted from 1 by its gets at offset 0), as a browser could
     // between a program's reading the array and its writing it.
     std::optional<std::uint64_t> largeBlobArrayChangesBeforeRead;
-    bool refusesLargeBlobWrites = false;  // a token asked for with the large-blob-write permission is
-                                          // refused (UNAUTHORIZED_PERMISSION), as by a key whose
-                                          // policy keeps its array read-only
-    bool deviceListFails = false;         // while it is plugged in, libfido2's list of the FIDO devices
-                                          // fails (FIDO_ERR_INTERNAL), as when the system's device
-                                          // database cannot be read
+    bool refusesLargeBlobWrites = false;       // a token asked for with the large-blob-write permission is
+                                               // refused (UNAUTHORIZED_PERMISSION), as by a key whose
+                                               // policy keeps its array read-only
+    std::optional<std::size_t> rpIdHashBytes;  // enumerateRPs returns only this many bytes of each
+                                               // rpIDHash: a hash of the wrong length
+    bool deviceListFails = false;              // while it is plugged in, libfido2's list of the FIDO devices
+                                               // fails (FIDO_ERR_INTERNAL), as when the system's device
+                                               // database cannot be read
     // Pulled out once it has sent this many input reports: open handles fail from then on.
     std::optional<std::uint64_t> unplugAfterReports;
     // Pulled out once it has carried out a CTAP2 request of this command (its
