@@ -16,6 +16,7 @@ enum class Command : std::uint8_t {
     ListKeys,
     ListCredentials,
     DeleteCredential,
+    CleanLargeBlobs,
     SetPin,
     ChangePin,
     Reset,
