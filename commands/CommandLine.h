@@ -17,6 +17,10 @@ enum class Command : std::uint8_t {
     SetPin,
     ChangePin,
     Reset,
+    ListFingerprints,
+    AddFingerprint,
+    RenameFingerprint,
+    DeleteFingerprint,
 };
 
 struct ProgramRequest {
@@ -29,6 +33,10 @@ struct ProgramRequest {
     std::optional<std::string> key;
     // --delete-credential: the full credential ID.
     std::vector<unsigned char> credentialId;
+    // --rename-fingerprint, --delete-fingerprint: the full fingerprint ID.
+    std::vector<unsigned char> templateId;
+    // --name: a fingerprint's name, UTF-8.
+    std::optional<std::string> name;
 };
 
 // The command line, read with getopt_long as GNU tools read theirs: long

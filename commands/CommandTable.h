@@ -21,6 +21,7 @@ enum class CommandGroup : std::uint8_t { Keys, Credentials, Pin, Settings, Finge
 enum Modifier : unsigned {
     ModKey = 1U << 0,
     ModFormat = 1U << 1,
+    ModName = 1U << 2,
 };
 
 // A command: takes the parsed request and the three streams, returns the exit

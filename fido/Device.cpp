@@ -64,6 +64,8 @@ void Device::readPinFacts(const fido_cbor_info_t* info) {
     pinChangeRequired = fido_cbor_info_new_pin_required(info);
     credentialSlotsLeft = fido_cbor_info_rk_remaining(info);
     pinSet = option(info, "clientPin");
+    fingerprintsEnrolled = option(info, "bioEnroll");
+    if (!fingerprintsEnrolled) fingerprintsEnrolled = option(info, "userVerificationMgmtPreview");
 }
 
 Device::Device(const fido_dev_info_t* info) {

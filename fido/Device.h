@@ -93,6 +93,10 @@ public:
     bool pinChangeRequired = false;             // forcePINChange: the PIN must be changed before use
     std::int64_t credentialSlotsLeft = -1;      // discoverable credentials it has room for; -1: not told
     std::optional<bool> pinSet;                 // the clientPin option; none: the key has no PIN support
+    // The bioEnroll option (CTAP 2.1's bio enrollment, 0x09), else
+    // userVerificationMgmtPreview (the preview command 0x40): whether the
+    // key's fingerprint sensor holds a fingerprint; none: it has no sensor.
+    std::optional<bool> fingerprintsEnrolled;
 
 private:
     void readPinFacts(const fido_cbor_info_t* info);

@@ -67,6 +67,12 @@ class NotAllowedException : public Exception {
     using Exception::Exception;
 };
 
+// The fingerprint sensor has no room for another fingerprint
+// (FIDO_ERR_FP_DATABASE_FULL).
+class FingerprintDatabaseFullException : public Exception {
+    using Exception::Exception;
+};
+
 // The key could not be opened for the operation (fido_dev_open_with_info
 // failed): nothing of the operation was sent to it.
 class NotOpenedException : public Exception {

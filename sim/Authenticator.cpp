@@ -12,37 +12,11 @@
 #include <unordered_set>
 
 #include "sim/Cbor.h"
+#include "sim/CtapStatus.h"
 
 namespace sim {
 
 namespace {
-// CTAP2 status codes.
-constexpr std::uint8_t kOk = 0x00;
-constexpr std::uint8_t kInvalidCommand = 0x01;
-constexpr std::uint8_t kInvalidParameter = 0x02;
-constexpr std::uint8_t kInvalidLength = 0x03;
-constexpr std::uint8_t kCborUnexpectedType = 0x11;
-constexpr std::uint8_t kInvalidCbor = 0x12;
-constexpr std::uint8_t kMissingParameter = 0x14;
-constexpr std::uint8_t kNoCredentials = 0x2E;
-constexpr std::uint8_t kUserActionTimeout = 0x2F;
-constexpr std::uint8_t kNotAllowed = 0x30;
-constexpr std::uint8_t kPinInvalid = 0x31;
-constexpr std::uint8_t kPinBlocked = 0x32;
-constexpr std::uint8_t kPinAuthInvalid = 0x33;
-constexpr std::uint8_t kPinAuthBlocked = 0x34;
-constexpr std::uint8_t kPinNotSet = 0x35;
-constexpr std::uint8_t kPuatRequired = 0x36;
-constexpr std::uint8_t kPinPolicyViolation = 0x37;
-constexpr std::uint8_t kActionTimeout = 0x3A;
-constexpr std::uint8_t kInvalidSubcommand = 0x3E;
-constexpr std::uint8_t kUnauthorizedPermission = 0x40;
-
-// pinUvAuthToken permissions.
-constexpr std::uint64_t kPermMakeCredential = 0x01;
-constexpr std::uint64_t kPermGetAssertion = 0x02;
-constexpr std::uint64_t kPermCredentialManagement = 0x04;
-
 constexpr std::uint32_t kMaxPinRetries = 8;
 constexpr std::uint32_t kWrongPinsUntilPowerCycle = 3;
 constexpr std::size_t kMaxResidentCredentials = 256;
@@ -55,15 +29,6 @@ constexpr std::uint32_t kTouchWaitMs = 30000;
 constexpr std::size_t kPaddedPinLength = 64;
 
 const std::uint8_t kAaguid[16] = {'K', 'e', 'l', 'v', 'o', 'r', 'o', 'M', 'F', 'A', '-', 's', 'i', 'm', 0, 1};
-
-Bytes status(std::uint8_t code) { return Bytes{code}; }
-
-Bytes ok(cbor::Item map) {
-    Bytes out{kOk};
-    const Bytes body = cbor::encode(map.get());
-    out.insert(out.end(), body.begin(), body.end());
-    return out;
-}
 
 std::string commandName(std::uint8_t command) {
     switch (command) {
@@ -145,7 +110,8 @@ Authenticator::Authenticator(const KeyConfig& config, Counters& counters)
       retries(config.pinRetries),
       pinHash(config.pinHash),
       forcePinChange(config.forcePinChange),
-      uptime([] { return std::uint64_t{0}; }) {
+      uptime([] { return std::uint64_t{0}; }),
+      sensor(config.sensor) {
     held.reserve(config.credentials.size());
     for (const auto& credential : config.credentials) {
         const auto* rp = reinterpret_cast<const std::uint8_t*>(credential.rpId.data());
@@ -160,6 +126,7 @@ void Authenticator::powerCycle() {
     agreementKeys[1].reset();
     listing = Listing::None;
     listed.clear();
+    enrollment.reset();
 }
 
 std::vector<StoredCredential> Authenticator::credentials() const {
@@ -198,6 +165,12 @@ Bytes Authenticator::handle(const std::uint8_t* request, std::size_t length) {
                                            : status(kInvalidCommand);
             break;
         case 0x41: answer = credentialManagement(params.get(), true, keepListing); break;
+        case 0x09:
+            answer = sensor && sensor->bioEnroll ? bioEnrollment(params.get(), false) : status(kInvalidCommand);
+            break;
+        case 0x40:
+            answer = sensor && sensor->preview ? bioEnrollment(params.get(), true) : status(kInvalidCommand);
+            break;
         case 0x07: answer = reset(); break;
         case 0x0B: answer = status(kOk); break;  // authenticatorSelection: the user touched the key
         default: answer = status(kInvalidCommand); break;
@@ -219,9 +192,13 @@ Bytes Authenticator::getInfo() const {
     cbor::Map options;
     options.add("rk", cbor::boolean(true)).add("up", cbor::boolean(true));
     if (ctap21) options.add("credMgmt", cbor::boolean(true));
+    // A sensor says whether it holds a fingerprint yet.
+    const bool enrolled = sensor && !sensor->templates.empty();
+    if (sensor && sensor->bioEnroll) options.add("bioEnroll", cbor::boolean(enrolled));
     options.add("clientPin", cbor::boolean(pinHash.has_value()));
     if (ctap21) options.add("pinUvAuthToken", cbor::boolean(true));
     if (!ctap21) options.add("credentialMgmtPreview", cbor::boolean(true));
+    if (sensor && sensor->preview) options.add("userVerificationMgmtPreview", cbor::boolean(enrolled));
 
     std::vector<cbor::Item> protocols;
     for (int version : config.pinProtocols) protocols.push_back(cbor::integer(version));
@@ -315,9 +292,11 @@ Bytes Authenticator::pinToken(const cbor_item_t* params, bool withPermissions) {
         const auto requested = cbor::asUnsigned(permItem);
         if (!requested) return status(kCborUnexpectedType);
         if (*requested == 0) return status(kInvalidParameter);
-        // Bio enrollment, large-blob writes and configuration are not offered.
-        if (*requested & ~(kPermMakeCredential | kPermGetAssertion | kPermCredentialManagement))
-            return status(kUnauthorizedPermission);
+        // Large-blob writes and configuration are not offered, bio
+        // enrollment only with a sensor.
+        std::uint64_t offered = kPermMakeCredential | kPermGetAssertion | kPermCredentialManagement;
+        if (sensor) offered |= kPermBioEnrollment;
+        if (*requested & ~offered) return status(kUnauthorizedPermission);
         if (const cbor_item_t* rpItem = cbor::find(params, 0x0A)) {
             rpId = cbor::asText(rpItem);
             if (!rpId) return status(kCborUnexpectedType);

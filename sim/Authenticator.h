@@ -2,7 +2,9 @@
 // The CTAP2 side of a simulated key: authenticatorGetInfo,
 // authenticatorClientPIN (PIN/UV auth protocols 1 and 2: retries, key
 // agreement, setPIN, changePIN, tokens), authenticatorReset and
-// authenticatorCredentialManagement (0x0A, and the 0x41 preview).
+// authenticatorCredentialManagement (0x0A, and the 0x41 preview), and on a key
+// with a fingerprint sensor authenticatorBioEnrollment (0x09, and the 0x40
+// preview; sim/Bio.cpp).
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -30,6 +32,16 @@ public:
     void powerCycle();
 
     std::vector<StoredCredential> credentials() const;
+    // The sensor as it is now: the templates held, the finger's samples not
+    // yet played; none on a key without one.
+    std::optional<Sensor> sensorState() const;
+    // Whether the user pulled the key out while it waited for a sample: the
+    // request gets no answer, and the key is gone. Told once.
+    bool takePulledOut() {
+        const bool out = pulledOut;
+        pulledOut = false;
+        return out;
+    }
     std::uint32_t pinRetries() const { return retries; }
     std::uint32_t consecutiveWrongPins() const { return wrongInARow; }
     bool pinSet() const { return pinHash.has_value(); }
@@ -97,6 +109,15 @@ private:
     Bytes nextCredential();
     Bytes deleteCredential(const cbor_item_t* subParams);
     Bytes relyingPartyAnswer(std::size_t held, bool withTotal);
+    // authenticatorBioEnrollment, in sim/Bio.cpp.
+    Bytes bioEnrollment(const cbor_item_t* params, bool preview);
+    Bytes enrollBegin(const cbor_item_t* subParams);
+    Bytes captureNextSample(const cbor_item_t* subParams);
+    Bytes takeSample(bool first, std::uint32_t timeoutMs);
+    Bytes enumerateEnrollments() const;
+    Bytes setFriendlyName(const cbor_item_t* subParams);
+    Bytes removeEnrollment(const cbor_item_t* subParams);
+    Bytes fingerprintSensorInfo() const;
     Bytes credentialAnswer(std::size_t held, bool withTotal);
 
     // 0 and the protocol named under `key` of the parameters, or an error status.
@@ -121,6 +142,18 @@ private:
     std::vector<std::size_t> listed;  // indices into held
     std::size_t nextListed = 0;
     std::uint32_t workMs = 0;
+
+    // The fingerprint sensor: the templates it holds and the finger's script.
+    struct Enrollment {
+        Bytes templateId;
+        std::uint32_t remaining = 0;
+        std::uint32_t timeoutsInARow = 0;
+    };
+    std::optional<Sensor> sensor;
+    std::optional<Enrollment> enrollment;
+    std::size_t fingerPlayed = 0;
+    std::uint32_t nextTemplateId = 1;
+    bool pulledOut = false;
 };
 
 }  // namespace sim

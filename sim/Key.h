@@ -84,6 +84,40 @@ struct UserPlan {
     std::uint64_t poweredBeforeSeenMs = 0;
 };
 
+// One fingerprint the sensor holds.
+struct StoredTemplate {
+    Bytes id;
+    std::string name;  // empty: none given
+};
+
+// What the user's finger does when the key asks for a sample, in order: a
+// lastEnrollSampleStatus of CTAP 2.1 (0x00 good ... 0x0E no UP transition), no
+// touch before the request's time-out, or the key pulled out while it waits.
+struct FingerSample {
+    enum class Kind { Status, Timeout, Unplug };
+    Kind kind = Kind::Status;
+    std::uint8_t status = 0;
+};
+
+// A fingerprint sensor (authenticatorBioEnrollment). Which of the two commands
+// the key answers is its choice: CTAP 2.1's 0x09 (getInfo "bioEnroll"), the
+// preview 0x40 (getInfo "userVerificationMgmtPreview"), or both.
+struct Sensor {
+    bool bioEnroll = true;              // answers 0x09
+    bool preview = true;                // answers 0x40
+    std::uint8_t fingerprintKind = 1;   // 1: touch, 2: swipe
+    std::uint8_t maxSamples = 4;        // maxCaptureSamplesRequiredForEnroll: good samples a fingerprint takes
+    std::uint32_t maxNameBytes = 32;    // maxTemplateFriendlyName
+    std::size_t maxTemplates = 5;       // the database is full with this many
+    std::uint32_t timeoutsAllowed = 3;  // samples in a row without a touch before the key ends the enrollment
+    std::vector<StoredTemplate> templates;
+    // The finger, sample by sample; once it is played out every sample is good.
+    std::vector<FingerSample> finger;
+    // Real time each sample takes, slept (so that a test can interrupt the
+    // program while the key waits); the virtual clock moves by it too.
+    std::uint32_t sampleMs = 0;
+};
+
 struct KeyConfig {
     std::uint16_t vendorId = 0x1209;
     std::uint16_t productId = 0x0001;
@@ -107,6 +141,7 @@ struct KeyConfig {
     // getPinToken alone, and manages credentials by the preview command 0x41.
     bool pinUvAuthToken = true;
     std::vector<StoredCredential> credentials;
+    std::optional<Sensor> sensor;  // none: no fingerprint sensor
     // Keeps a relying-party ID longer than 32 bytes shortened, as CTAP 2.1
     // lets a key do: "…" (U+2026) and the ID's last bytes, 32 bytes in all.
     // enumerateRPs returns the shortened ID with the full ID's rpIDHash, and
@@ -191,6 +226,7 @@ public:
 
     const KeyConfig& config() const { return settings; }  // as loaded; credentials as at load time
     std::vector<StoredCredential> credentials() const;    // held now
+    std::optional<Sensor> sensor() const;                 // templates held now, the finger as yet unplayed
     std::uint32_t pinRetries() const;
     std::uint32_t consecutiveWrongPins() const;
     bool pinSet() const;

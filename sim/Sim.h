@@ -46,6 +46,7 @@ struct KeyState {
     std::uint32_t pinRetries = 0;
     std::uint32_t consecutiveWrongPins = 0;
     std::vector<StoredCredential> credentials;  // held now, in order
+    std::optional<Sensor> sensor;               // its templates now, the finger's samples not yet played
 };
 KeyState keyState(std::size_t key);
 
@@ -58,8 +59,8 @@ std::uint64_t virtualTimeMs();
 void advanceVirtualTime(std::uint64_t ms);
 
 // The scenario's text (`json`, the scenario loaded) with each key's state as
-// it is now: its PIN (as "pinHash"), retries, demanded PIN change, presence
-// and credentials. The user's plan, played out, is left out. Loaded, it plugs
+// it is now: its PIN (as "pinHash"), retries, demanded PIN change, presence,
+// credentials and fingerprints. The user's plan, played out, is left out. Loaded, it plugs
 // in the keys as they were left, so that a test can go on in a second run.
 std::string savedScenario(const std::string& json);
 

@@ -1,0 +1,142 @@
+#include "commands/fingerprints/SensorKey.h"
+
+#include "commands/PinPrompt.h"
+#include "fido/Exception.h"
+#include "ui/DeviceStatusText.h"
+#include "ui/HexDigits.h"
+#include "ui/PinOutcomeText.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace {
+
+constexpr const char* kSampleWords[] = {"good",
+                                        "too high",
+                                        "too low",
+                                        "too left",
+                                        "too right",
+                                        "too fast",
+                                        "too slow",
+                                        "poor quality",
+                                        "too skewed",
+                                        "too short",
+                                        "merge failure",
+                                        "already stored",
+                                        "the database is full",
+                                        "no user activity",
+                                        "no up transition"};
+
+}  // namespace
+
+int refusedLine(std::string_view text, std::string_view unchanged, std::ostream& err) {
+    err << "kelvoro-credman: " << text;
+    if (!unchanged.empty()) err << ' ' << unchanged;
+    err << '\n' << std::flush;
+    return 1;
+}
+
+int lateUsageError(std::string_view problem, std::ostream& err) {
+    err << "kelvoro-credman: " << problem << "\nTry 'kelvoro-credman --help' for more information.\n" << std::flush;
+    return 2;
+}
+
+int findSensorKey(KeyAtHand& chosen, const std::optional<std::string>& key, std::string_view unchanged,
+                  std::ostream& err) {
+    if (const int status = chosen.find(key, err); status != 0) return status;
+    const std::string serial = chosen.serial();
+    if (!chosen.device().fingerprintsEnrolled)
+        return refusedLine("KelvoroMFA key " + serial + " has no fingerprint sensor.", unchanged, err);
+    switch (chosen.status()) {
+        case Ok: return 0;
+        case PinNotSet:
+            err << "kelvoro-credman: KelvoroMFA key " << serial
+                << " has no PIN, and its fingerprints need one; set one with: kelvoro-credman --set-pin --key="
+                << serial << '\n'
+                << std::flush;
+            return 1;
+        case PinBlocked:
+            err << "kelvoro-credman: " << kPinBlockedText << " Only a reset makes KelvoroMFA key " << serial
+                << " usable again, and it deletes every credential on it: kelvoro-credman --reset --key=" << serial
+                << '\n'
+                << std::flush;
+            return 1;
+        default:
+            return refusedLine("KelvoroMFA key " + serial + ": " + deviceStatusText(chosen.status()) + ".", unchanged,
+                               err);
+    }
+}
+
+bool readPinFor(const KeyAtHand& chosen, std::string_view unchanged, std::istream& in, std::ostream& err,
+                SecureString& pin) {
+    if (promptPin(unlockPrompt(chosen.device().serialNumber), in, err, pin)) return true;
+    refusedLine("No PIN was typed.", unchanged, err);
+    return false;
+}
+
+std::string fingerprintIdText(const std::vector<unsigned char>& id) {
+    std::string text;
+    for (const unsigned char byte : id) appendHexByte(text, byte);
+    return text;
+}
+
+std::string sampleText(std::uint8_t status) {
+    if (status < std::size(kSampleWords)) return kSampleWords[status];
+    std::string text = "status 0x";
+    appendHexByte(text, status);
+    return text;
+}
+
+std::optional<int> failedRequest(const Fido::Device& device, const std::function<void()>& request,
+                                 const FingerprintChange& words, std::ostream& err) {
+    enum class Got { Refusal, NotOpened, NoAnswer } got = Got::Refusal;
+    std::string detail;
+    const std::optional<PinRefusal> refusal = refusalOf(device, [&] {
+        try {
+            request();
+        } catch (const Fido::NotOpenedException& e) {
+            got = Got::NotOpened;
+            detail = e.what();
+            throw;
+        } catch (const Fido::NoAnswerException& e) {
+            got = Got::NoAnswer;
+            detail = e.what();
+            throw;
+        }
+    });
+    if (!refusal) return std::nullopt;
+    const std::string key = "KelvoroMFA key " + std::to_string(device.serialNumber);
+    switch (got) {
+        case Got::NotOpened:
+            return refusedLine(key + " could not be opened (" + detail + "), so nothing was sent to it.",
+                               words.unchanged, err);
+        case Got::NoAnswer:
+            // A request that changes nothing may simply have failed.
+            if (words.mayHave.empty()) return refusedLine(key + " gave no answer (" + detail + ").", "", err);
+            err << "kelvoro-credman: " << key << " gave no answer (" << detail << "); " << words.mayHave << '\n'
+                << std::flush;
+            return kMayHaveChangedStatus;
+        case Got::Refusal: break;
+    }
+    if (refusal->detail.empty()) return refusedLine(refusal->text, words.unchanged, err);
+    return refusedLine(key + " refused (" + refusal->detail + ").", words.unchanged, err);
+}
+
+FoundFingerprint findFingerprint(const std::vector<Fido::Fingerprint>& listed, const std::vector<unsigned char>& id,
+                                 std::uint64_t serialNumber, std::string_view unchanged, std::ostream& err) {
+    bool started = false;
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        if (listed[i].id == id) return {i, 0};
+        started =
+            started || (listed[i].id.size() > id.size() && std::equal(id.begin(), id.end(), listed[i].id.begin()));
+    }
+    const std::string text = fingerprintIdText(id);
+    if (started) {
+        return {std::nullopt, lateUsageError("fingerprint ID '" + text +
+                                                 "' is shortened: give it in full, as --list-fingerprints prints it",
+                                             err)};
+    }
+    return {std::nullopt, refusedLine("KelvoroMFA key " + std::to_string(serialNumber) +
+                                          " holds no fingerprint with ID " + text + ".",
+                                      unchanged, err)};
+}
