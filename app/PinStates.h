@@ -1,6 +1,7 @@
 #pragma once
 // The states that work with the key's PIN: reading the credentials and
 // deleting the chosen one. Each turns the outcome into exactly one event.
+#include <cstdint>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -90,7 +91,15 @@ struct DeleteCredential_ : TracedState {
         traceEntry();
         const auto& credential = machine.activeCredential();
         PinOutcome::run(machine, [&] {
-            credential.remove(PinOutcome::view(event));
+            try {
+                credential.remove(PinOutcome::view(event));
+            } catch (const Fido::NoAnswerException& e) {
+                // The screen says "Unknown error." as for any failure;
+                // standard error says that the deletion may have happened.
+                const std::uint64_t serial = machine.activeDevice().serialNumber;
+                writeNoAnswer(std::cerr, serial, e.what(), deletionMayHaveHappened(serial));
+                throw;
+            }
             return Event::SuccessfulCredDeletion{};
         });
     }

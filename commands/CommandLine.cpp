@@ -61,16 +61,24 @@ int commandValue(std::size_t row) { return firstCommandValue + static_cast<int>(
 int modifierValue(std::size_t row) { return firstModifierValue + static_cast<int>(row); }
 
 const std::vector<option>& longOptions() {
+    // getopt_long reads each name up to its NUL: the names are kept here as
+    // strings of their own.
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> all;
+        for (const CommandRow& command : commandRows()) all.emplace_back(command.name);
+        for (const ModifierRow& modifier : modifierRows()) all.emplace_back(modifier.name);
+        return all;
+    }();
     static const std::vector<option> options = [] {
         std::vector<option> all = {{"help", no_argument, nullptr, 'h'}, {"version", no_argument, nullptr, optVersion}};
         const std::vector<CommandRow>& commands = commandRows();
         for (std::size_t i = 0; i < commands.size(); ++i) {
-            all.push_back({commands[i].name.data(), commands[i].argument.empty() ? no_argument : required_argument,
-                           nullptr, commandValue(i)});
+            all.push_back({names[i].c_str(), commands[i].argument.empty() ? no_argument : required_argument, nullptr,
+                           commandValue(i)});
         }
         const std::vector<ModifierRow>& modifiers = modifierRows();
         for (std::size_t i = 0; i < modifiers.size(); ++i) {
-            all.push_back({modifiers[i].name.data(), required_argument, nullptr, modifierValue(i)});
+            all.push_back({names[commands.size() + i].c_str(), required_argument, nullptr, modifierValue(i)});
         }
         all.push_back({nullptr, 0, nullptr, 0});
         return all;

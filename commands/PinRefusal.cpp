@@ -20,21 +20,22 @@ std::optional<PinRefusal> refusalOf(const Fido::Device& device, const std::funct
         operation();
         return std::nullopt;
     } catch (const Fido::PinInvalidException&) {
-        return PinRefusal{"wrong-pin", incorrectPinText(attemptsLeft(device)), {}};
+        return PinRefusal{"wrong-pin", incorrectPinText(attemptsLeft(device)), {}, Delivery::Refused};
     } catch (const Fido::PinBlockedException&) {
-        return PinRefusal{"pin-blocked", kPinBlockedText, {}};
+        return PinRefusal{"pin-blocked", kPinBlockedText, {}, Delivery::Refused};
     } catch (const Fido::AuthBlockedException&) {
-        return PinRefusal{"auth-blocked", kAuthBlockedText, {}};
+        return PinRefusal{"auth-blocked", kAuthBlockedText, {}, Delivery::Refused};
     } catch (const Fido::PinPolicyViolationException&) {
         // Where a PIN was right, the one policy a key holds against it is a
         // demanded change (forcePINChange).
         return PinRefusal{"pin-change-required",
                           "The key demands a new PIN: change it with kelvoro-credman --change-pin --key=" +
                               std::to_string(device.serialNumber) + ".",
-                          {}};
+                          {},
+                          Delivery::Refused};
     } catch (const Fido::PinNotSetException&) {
-        return PinRefusal{"pin-not-set", "PIN not set", {}};
+        return PinRefusal{"pin-not-set", "PIN not set", {}, Delivery::Refused};
     } catch (const Fido::Exception& e) {
-        return PinRefusal{"unknown-error", kUnknownErrorText, e.what()};
+        return PinRefusal{"unknown-error", kUnknownErrorText, e.what(), deliveryOf(e)};
     }
 }

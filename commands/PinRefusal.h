@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "commands/RequestDelivery.h"
 #include "fido/Device.h"
 
 struct PinRefusal {
@@ -17,6 +18,9 @@ struct PinRefusal {
     // The device layer's message, for a failure without a text of its own
     // ("fido_credman_get_dev_rk: FIDO_ERR_RX"); empty otherwise.
     std::string detail;
+    // How far the request got: a key that could not be opened was sent
+    // nothing; one that gave no answer may have done what was asked.
+    Delivery delivery = Delivery::Refused;
 };
 
 // Runs the operation and returns nothing when it succeeds, or what refused it

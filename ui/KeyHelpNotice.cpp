@@ -1,5 +1,7 @@
 #include "ui/KeyHelpNotice.h"
 
+#include "ui/OutsideText.h"
+
 std::optional<std::string> keyHelpLine(std::uint64_t serialNumber, std::int32_t status) {
     const std::string serial = std::to_string(serialNumber);
     if (status == PinNotSet) {
@@ -23,5 +25,17 @@ void writePinChangeDemanded(std::ostream& out, std::uint64_t serialNumber) {
     const std::string serial = std::to_string(serialNumber);
     out << "kelvoro-credman: KelvoroMFA key " << serial
         << " demands a new PIN; change it with: kelvoro-credman --change-pin --key=" << serial << '\n'
+        << std::flush;
+}
+
+std::string deletionMayHaveHappened(std::uint64_t serialNumber) {
+    return "the credential may have been deleted: list the key's credentials to see, with: kelvoro-credman "
+           "--list-credentials --key=" +
+           std::to_string(serialNumber);
+}
+
+void writeNoAnswer(std::ostream& out, std::uint64_t serialNumber, std::string_view detail, std::string_view mayHave) {
+    out << "kelvoro-credman: KelvoroMFA key " << serialNumber << " gave no answer (" << outsideText(detail) << "); "
+        << mayHave << '\n'
         << std::flush;
 }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "fido/DeviceStatus.h"
 
@@ -24,3 +25,13 @@ void writeKeyHelp(std::ostream& out, std::uint64_t serialNumber, std::int32_t st
 // "kelvoro-credman: KelvoroMFA key 123456 demands a new PIN; change it with:
 // kelvoro-credman --change-pin --key=123456", with its line end, flushed.
 void writePinChangeDemanded(std::ostream& out, std::uint64_t serialNumber);
+
+// What a deletion that got no answer may have done, and how to see it: "the
+// credential may have been deleted: list the key's credentials to see, with:
+// kelvoro-credman --list-credentials --key=123456".
+std::string deletionMayHaveHappened(std::uint64_t serialNumber);
+
+// The line for a change whose request got no answer: "kelvoro-credman:
+// KelvoroMFA key 123456 gave no answer (" the device layer's message, escaped,
+// "); " and what may have happened, with its line end, flushed.
+void writeNoAnswer(std::ostream& out, std::uint64_t serialNumber, std::string_view detail, std::string_view mayHave);

@@ -3,19 +3,18 @@
 #include <string>
 #include <vector>
 
+#include "commands/ChangeOutcome.h"
 #include "commands/KeyChoice.h"
 #include "commands/PinPrompt.h"
 #include "commands/PinRefusal.h"
-#include "commands/WriteAll.h"
 #include "fido/Credential.h"
 #include "fido/KeySurvey.h"
 #include "ui/CredentialIdText.h"
 #include "ui/DeviceStatusText.h"
+#include "ui/KeyHelpNotice.h"
 #include "ui/OutsideText.h"
 
 namespace {
-
-constexpr int refusedStatus = 1;
 
 std::string preview(const Fido::Credential& credential, std::uint64_t serial) {
     return "To be deleted from KelvoroMFA key " + std::to_string(serial) +
@@ -33,9 +32,12 @@ std::string preview(const Fido::Credential& credential, std::uint64_t serial) {
            fullCredentialId(credential.credentialId) + "\n";
 }
 
+const char* const nothingDeleted = "Nothing was deleted.";
+
+ChangeWords deletionWords(std::uint64_t serial) { return {nothingDeleted, deletionMayHaveHappened(serial)}; }
+
 int refused(const std::string& text, std::ostream& err) {
-    err << "kelvoro-credman: " << text << " Nothing was deleted.\n" << std::flush;
-    return refusedStatus;
+    return reportUnchanged(text, ChangeWords{nothingDeleted, {}}, err);
 }
 
 }  // namespace
@@ -74,6 +76,6 @@ int deleteCredential(const ProgramRequest& request, std::istream& in, std::ostre
         return refused("No PIN was typed.", err);
     const std::optional<PinRefusal> refusal = refusalOf(device, [&] { found->remove(confirmation.view()); });
     confirmation.wipe();
-    if (refusal) return refused(refusal->text, err);
-    return writeAll("The selected credential was deleted successfully.\n", out, err);
+    if (refusal) return reportFailedChange(*refusal, device.serialNumber, deletionWords(device.serialNumber), err);
+    return reportChanged("The selected credential was deleted successfully.\n", out, err);
 }

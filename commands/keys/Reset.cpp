@@ -3,8 +3,8 @@
 #include <chrono>
 #include <string>
 
+#include "commands/ChangeOutcome.h"
 #include "commands/KeyChoice.h"
-#include "commands/WriteAll.h"
 #include "fido/Exception.h"
 #include "fido/KeySurvey.h"
 #include "fido/Replug.h"
@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int notResetStatus = 1;
 // How long the user has to pull the key out, and to plug it in again.
 constexpr std::chrono::seconds unplugTime{30};
 constexpr std::chrono::seconds plugTime{30};
@@ -23,7 +22,7 @@ const char* const nothingDeleted = " Nothing was deleted.";
 
 int notReset(const std::string& text, std::ostream& err) {
     err << "kelvoro-credman: " << text << '\n' << std::flush;
-    return notResetStatus;
+    return kUnchangedStatus;
 }
 
 std::string keyName(const KeyAtHand& chosen) {
@@ -91,14 +90,21 @@ int resetKey(const ProgramRequest& request, std::istream& in, std::ostream& out,
             err);
     } catch (const Fido::UserActionTimeoutException&) {
         return notReset("The key was not touched in time." + std::string(nothingDeleted), err);
-    } catch (const Fido::Exception& e) {
-        return notReset("The key went away or failed during the reset (" + outsideText(e.what()) +
-                            "); it may not have been reset. List it with: kelvoro-credman --list-keys",
+    } catch (const Fido::NotOpenedException& e) {
+        return notReset("The key could not be opened for the reset (" + outsideText(e.what()) +
+                            "), so nothing was sent to it." + nothingDeleted,
                         err);
+    } catch (const Fido::NoAnswerException& e) {
+        notReset("The key went away or failed during the reset (" + outsideText(e.what()) +
+                     "); it may not have been reset. List it with: kelvoro-credman --list-keys",
+                 err);
+        return kMayHaveChangedStatus;
+    } catch (const Fido::Exception& e) {
+        return notReset("The key refused the reset (" + outsideText(e.what()) + ")." + nothingDeleted, err);
     }
-    return writeAll("KelvoroMFA key " + serialText +
-                        " is reset: it holds no credentials and no PIN. Set a PIN with: kelvoro-credman --set-pin "
-                        "--key=" +
-                        serialText + "\n",
-                    out, err);
+    return reportChanged("KelvoroMFA key " + serialText +
+                             " is reset: it holds no credentials and no PIN. Set a PIN with: kelvoro-credman --set-pin "
+                             "--key=" +
+                             serialText + "\n",
+                         out, err);
 }

@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "commands/ChangeOutcome.h"
 #include "commands/KeyChoice.h"
 #include "commands/PinPrompt.h"
-#include "commands/WriteAll.h"
 #include "commands/pin/PinChange.h"
 #include "fido/KeySurvey.h"
 #include "ui/DeviceStatusText.h"
@@ -16,32 +16,30 @@ int changePin(const ProgramRequest& request, std::istream& in, std::ostream& out
     const Fido::Device& device = chosen.device();
     const std::string serial = chosen.serial();
     const DeviceStatus status = chosen.status();
-    if (status == PinNotSet) {
+    // A key too old for the dialogue is not checked, but its getInfo told
+    // whether it has a PIN.
+    if (status == PinNotSet || (status == NotSupported && device.pinSet == false)) {
         err << "kelvoro-credman: KelvoroMFA key " << serial
             << " has no PIN yet; set one with: kelvoro-credman --set-pin --key=" << serial << '\n'
             << std::flush;
-        return 1;
+        return kUnchangedStatus;
     }
     if (status == PinBlocked) {
         err << "kelvoro-credman: " << kPinBlockedText << " Only a reset makes KelvoroMFA key " << serial
             << " usable again, and it deletes every credential on it: kelvoro-credman --reset --key=" << serial << '\n'
             << std::flush;
-        return 1;
+        return kUnchangedStatus;
     }
+    const ChangeWords words{kPinUnchanged, "its PIN may have been changed: try the new PIN first."};
     if (status == UnknownError) {
-        err << "kelvoro-credman: KelvoroMFA key " << serial << ": " << deviceStatusText(status) << ". " << kPinUnchanged
-            << '\n'
-            << std::flush;
-        return 1;
+        return reportUnchanged("KelvoroMFA key " + serial + ": " + deviceStatusText(status) + ".", words, err);
     }
     SecureString current;
-    if (!promptPin("Current PIN of KelvoroMFA key " + serial + ": ", in, err, current)) {
-        err << "kelvoro-credman: no PIN was typed. " << kPinUnchanged << '\n' << std::flush;
-        return 1;
-    }
+    if (!promptPin("Current PIN of KelvoroMFA key " + serial + ": ", in, err, current))
+        return reportUnchanged("no PIN was typed.", words, err);
     const int written =
-        writeNewPin(device, in, err, [&](std::string_view pin) { device.changePin(current.view(), pin); });
+        writeNewPin(device, in, err, words, [&](std::string_view pin) { device.changePin(current.view(), pin); });
     current.wipe();
     if (written != 0) return written;
-    return writeAll("The PIN of KelvoroMFA key " + serial + " is changed.\n", out, err);
+    return reportChanged("The PIN of KelvoroMFA key " + serial + " is changed.\n", out, err);
 }

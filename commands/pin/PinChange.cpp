@@ -6,7 +6,7 @@
 #include "commands/pin/NewPinPrompt.h"
 #include "fido/Exception.h"
 
-int writeNewPin(const Fido::Device& device, std::istream& in, std::ostream& err,
+int writeNewPin(const Fido::Device& device, std::istream& in, std::ostream& err, const ChangeWords& words,
                 const std::function<void(std::string_view newPin)>& write) {
     int refusals = 0;
     for (;;) {
@@ -16,7 +16,7 @@ int writeNewPin(const Fido::Device& device, std::istream& in, std::ostream& err,
                 << (refusals >= kNewPinTries ? " in " + std::to_string(kNewPinTries) + " tries" : std::string()) << ". "
                 << kPinUnchanged << '\n'
                 << std::flush;
-            return 1;
+            return kUnchangedStatus;
         }
         bool policyRefused = false;
         const std::optional<PinRefusal> refusal = refusalOf(device, [&] {
@@ -31,10 +31,9 @@ int writeNewPin(const Fido::Device& device, std::istream& in, std::ostream& err,
             if (++refusals < kNewPinTries) continue;
             err << "kelvoro-credman: no new PIN was given in " << kNewPinTries << " tries. " << kPinUnchanged << '\n'
                 << std::flush;
-            return 1;
+            return kUnchangedStatus;
         }
         if (!refusal) return 0;
-        err << "kelvoro-credman: " << refusal->text << ' ' << kPinUnchanged << '\n' << std::flush;
-        return 1;
+        return reportFailedChange(*refusal, device.serialNumber, words, err);
     }
 }

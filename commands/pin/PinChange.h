@@ -6,13 +6,16 @@
 #include <ostream>
 #include <string_view>
 
+#include "commands/ChangeOutcome.h"
 #include "fido/Device.h"
 
 // Asks for a new PIN (commands/pin/NewPinPrompt.h) and hands it to `write`,
 // asking again when the key's policy refuses it, up to the tries a new PIN
-// has. Returns 0 when `write` succeeded; 1 after a line on err saying what
-// refused the PIN and that the PIN is unchanged.
-int writeNewPin(const Fido::Device& device, std::istream& in, std::ostream& err,
+// has. Returns 0 when `write` succeeded; else the status and line of
+// reportFailedChange (commands/ChangeOutcome.h) with `words`: what refused the
+// PIN and that the PIN is unchanged, or that the key gave no answer and what
+// may have happened.
+int writeNewPin(const Fido::Device& device, std::istream& in, std::ostream& err, const ChangeWords& words,
                 const std::function<void(std::string_view newPin)>& write);
 
 // The commands' words for "the key's PIN is as it was".

@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "commands/ChangeOutcome.h"
 #include "commands/KeyChoice.h"
-#include "commands/WriteAll.h"
 #include "commands/pin/PinChange.h"
 #include "fido/KeySurvey.h"
 #include "ui/DeviceStatusText.h"
@@ -18,19 +18,21 @@ int setPin(const ProgramRequest& request, std::istream& in, std::ostream& out, s
         err << "kelvoro-credman: KelvoroMFA key " << serial
             << " has a PIN already; change it with: kelvoro-credman --change-pin --key=" << serial << '\n'
             << std::flush;
-        return 1;
+        return kUnchangedStatus;
     }
-    if (status != PinNotSet) {
-        err << "kelvoro-credman: KelvoroMFA key " << serial << ": " << deviceStatusText(status) << ". " << kPinUnchanged
-            << '\n'
-            << std::flush;
-        return 1;
+    const ChangeWords words{kPinUnchanged,
+                            "it may have a PIN now: try the new PIN first (kelvoro-credman --list-keys shows whether "
+                            "the key has a PIN)."};
+    // A key too old for the dialogue is not checked, but its getInfo told
+    // that it has no PIN, and setting one needs no more.
+    if (status != PinNotSet && !(status == NotSupported && device.pinSet == false)) {
+        return reportUnchanged("KelvoroMFA key " + serial + ": " + deviceStatusText(status) + ".", words, err);
     }
-    const int written = writeNewPin(device, in, err, [&](std::string_view pin) { device.setPin(pin); });
+    const int written = writeNewPin(device, in, err, words, [&](std::string_view pin) { device.setPin(pin); });
     if (written != 0) return written;
-    return writeAll("The PIN of KelvoroMFA key " + serial +
-                        " is set. Its credentials are listed by kelvoro-credman, or by: kelvoro-credman "
-                        "--list-credentials --key=" +
-                        serial + "\n",
-                    out, err);
+    return reportChanged("The PIN of KelvoroMFA key " + serial +
+                             " is set. Its credentials are listed by kelvoro-credman, or by: kelvoro-credman "
+                             "--list-credentials --key=" +
+                             serial + "\n",
+                         out, err);
 }

@@ -67,6 +67,8 @@ TEST(CompletionLists, SayWhatTheTableOfCommandsSays) {
     }
     // No list of an option the program no longer has.
     for (const auto& [name, words] : found) {
-        if (name.rfind("with_", 0) == 0) EXPECT_EQ(expected.count(name), 1U) << "_kelvoro_credman_" << name;
+        if (name.rfind("with_", 0) == 0) {
+            EXPECT_EQ(expected.count(name), 1U) << "_kelvoro_credman_" << name;
+        }
     }
 }

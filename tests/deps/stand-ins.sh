@@ -1,7 +1,8 @@
 # shellcheck shell=bash
 # Stand-ins for the commands scripts/install-deps runs, sourced by the deps checks. Nothing is
 # installed: dpkg-query prints WORK/status ("NAME ARCH STATUS" lines), dpkg --print-foreign-architectures
-# prints WORK/foreign, and id -u prints WORK/uid. Every apt-get and every dpkg --add-architecture is
+# prints WORK/foreign, and id -u prints WORK/uid. Every apt-get, dpkg --add-architecture and
+# dpkg --configure -a is
 # written to WORK/calls as "SUDO_USER|DEBIAN_FRONTEND|COMMAND ARGS...", through sudo or not. sudo
 # clears the environment as sudo's env_reset does, so a variable reaches apt-get only on sudo's command
 # line. apt-get fails (status 100, after a screenful of lines and an error) while WORK/apt-fails exists:
@@ -35,7 +36,12 @@ case "\$1" in
   --print-architecture) echo amd64 ;;
   --print-foreign-architectures) cat "$work/foreign" ;;
   --add-architecture) echo "\${SUDO_USER:-}|\${DEBIAN_FRONTEND:-}|dpkg \$*" >>"$work/calls" ;;
-  *) exit 2 ;;
+  *)
+    case " \$* " in
+      *" --configure -a "*) echo "\${SUDO_USER:-}|\${DEBIAN_FRONTEND:-}|dpkg \$*" >>"$work/calls" ;;
+      *) exit 2 ;;
+    esac
+    ;;
 esac
 STUB
   cat >"$work/bin/dpkg-query" <<STUB
