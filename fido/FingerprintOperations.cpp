@@ -106,6 +106,10 @@ void Enrollment::reopen() {
 Sample Enrollment::begin(std::string_view pin, std::uint32_t timeoutMs) {
     const PinCopy pinCopy(pin, "fido_bio_dev_enroll_begin");
     if (!key) throw NotOpenedException("fido_bio_dev_enroll_begin", "the key is closed");
+    // A first sample asked for again (its time ran out) starts afresh: the
+    // object of the first holds its token, which libfido2 will not replace.
+    enroll.reset(fido_bio_enroll_new());
+    if (!enroll) throw Exception("fido_bio_enroll_new", "unable to allocate memory");
     const int r = fido_bio_dev_enroll_begin(device.handle.get(), tmpl.get(), enroll.get(), timeoutMs, pinCopy.c_str());
     if (r != FIDO_OK) throwError("fido_bio_dev_enroll_begin", r);
     return {fido_bio_enroll_last_status(enroll.get()), fido_bio_enroll_remaining_samples(enroll.get())};

@@ -127,6 +127,7 @@ void Authenticator::powerCycle() {
     listing = Listing::None;
     listed.clear();
     enrollment.reset();
+    timeoutsInARow = 0;
 }
 
 std::vector<StoredCredential> Authenticator::credentials() const {

@@ -147,11 +147,13 @@ private:
     struct Enrollment {
         Bytes templateId;
         std::uint32_t remaining = 0;
-        std::uint32_t timeoutsInARow = 0;
     };
     std::optional<Sensor> sensor;
     std::optional<Enrollment> enrollment;
     std::size_t fingerPlayed = 0;
+    // Samples in a row without a touch; at the sensor's limit the key ends
+    // the enrollment and takes no other until it is cancelled.
+    std::uint32_t timeoutsInARow = 0;
     std::uint32_t nextTemplateId = 1;
     bool pulledOut = false;
 };

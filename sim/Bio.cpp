@@ -77,6 +77,7 @@ Bytes Authenticator::bioEnrollment(const cbor_item_t* params, bool preview) {
     switch (*sub) {
         case 0x03:  // cancelCurrentEnrollment: no token needed
             enrollment.reset();
+            timeoutsInARow = 0;
             return status(kOk);
         case 0x07: return fingerprintSensorInfo();
         case 0x01:
@@ -122,6 +123,7 @@ Bytes Authenticator::fingerprintSensorInfo() const {
 
 Bytes Authenticator::enrollBegin(const cbor_item_t* subParams) {
     enrollment.reset();
+    if (timeoutsInARow >= sensor->timeoutsAllowed) return status(kNotAllowed);
     if (sensor->templates.size() >= sensor->maxTemplates) return status(kFpDatabaseFull);
     Bytes id;
     do {
@@ -129,13 +131,14 @@ Bytes Authenticator::enrollBegin(const cbor_item_t* subParams) {
         ++nextTemplateId;
     } while (std::any_of(sensor->templates.begin(), sensor->templates.end(),
                          [&](const StoredTemplate& t) { return t.id == id; }));
-    enrollment = Enrollment{id, sensor->maxSamples, 0};
+    enrollment = Enrollment{id, sensor->maxSamples};
     return takeSample(true, sampleTimeout(subParams));
 }
 
 Bytes Authenticator::captureNextSample(const cbor_item_t* subParams) {
     const auto id = cbor::asBytes(cbor::find(subParams, 0x01));
     if (!id) return status(kMissingParameter);
+    if (timeoutsInARow >= sensor->timeoutsAllowed) return status(kNotAllowed);
     if (!enrollment || enrollment->templateId != *id) return status(kInvalidParameter);
     return takeSample(false, sampleTimeout(subParams));
 }
@@ -155,12 +158,12 @@ Bytes Authenticator::takeSample(bool first, std::uint32_t timeoutMs) {
         case FingerSample::Kind::Timeout:
             userWaitMs += timeoutMs;
             // The key gives up on the enrollment after its own number of
-            // samples in a row without a touch.
-            if (++enrollment->timeoutsInARow >= sensor->timeoutsAllowed) enrollment.reset();
+            // samples in a row without a touch, the first sample's included.
+            if (++timeoutsInARow >= sensor->timeoutsAllowed) enrollment.reset();
             return status(kUserActionTimeout);
         case FingerSample::Kind::Status: break;
     }
-    enrollment->timeoutsInARow = 0;
+    timeoutsInARow = 0;
     if (sample.status == 0x00 && enrollment->remaining > 0) --enrollment->remaining;
     cbor::Map answer;
     if (first) answer.add(0x04, cbor::bytes(enrollment->templateId));

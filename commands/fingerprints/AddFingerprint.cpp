@@ -141,12 +141,14 @@ void Enroller::end(Fido::Enrollment& enrollment, const Fido::Exception& failure,
         return;
     }
     status = 1;
-    // Whatever the key holds of it goes.
+    // Whatever the key holds of it goes; then the key is closed, so that a
+    // wrong PIN's attempts left can be read.
     try {
         enrollment.cancel();
     } catch (const Fido::Exception&) {
         // A fingerprint not finished is not kept either way.
     }
+    enrollment.close();
     if (dynamic_cast<const Fido::FingerprintDatabaseFullException*>(&failure) != nullptr) {
         refusedLine("The fingerprint sensor of " + key() +
                         " is full: delete a fingerprint first, with kelvoro-credman --delete-fingerprint=ID --key=" +
@@ -190,20 +192,26 @@ int addFingerprint(const ProgramRequest& request, std::istream& in, std::ostream
     }
     if (!added) return endStatus;
     const std::string id = fingerprintIdText(*added);
-    if (!request.name) return writeAll("Fingerprint " + id + " is added to KelvoroMFA key " + serial + ".\n", out, err);
+    const std::string addedText = "Fingerprint " + id + " is added to KelvoroMFA key " + serial + ".\n";
+    if (!request.name) return reportChanged(addedText, out, err);
 
+    // The fingerprint is in whatever becomes of its name: a name that did
+    // not take is a change not made as asked (3), never "nothing changed".
     const std::optional<int> unnamed = failedRequest(
         device, [&] { Fido::renameFingerprint(device, *added, *request.name, pin.view()); },
-        {"It has no name; give it one with: kelvoro-credman --rename-fingerprint=" + id +
-             " --name=NAME --key=" + serial,
-         "the name may have been set: see kelvoro-credman --list-fingerprints --key=" + serial},
+        {"Fingerprint " + id + " is added without a name; give it one with: kelvoro-credman --rename-fingerprint=" +
+             id + " --name=NAME --key=" + serial,
+         "fingerprint " + id +
+             " is added, and its name may have been set: see kelvoro-credman --list-fingerprints "
+             "--key=" +
+             serial},
         err);
     pin.wipe();
     if (unnamed) {
-        writeAll("Fingerprint " + id + " is added to KelvoroMFA key " + serial + ".\n", out, err);
-        return *unnamed;
+        writeAll(addedText, out, err);
+        return kMayHaveChangedStatus;
     }
-    return writeAll(
+    return reportChanged(
         "Fingerprint " + id + " (" + outsideText(*request.name) + ") is added to KelvoroMFA key " + serial + ".\n", out,
         err);
 }

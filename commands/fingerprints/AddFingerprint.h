@@ -13,6 +13,7 @@
 // cancels the enrollment on the key before the program ends (128 + the
 // signal's number): a fingerprint not finished is never kept. Returns 0 once
 // added (and named); 1 when nothing was added (no sensor, no PIN, the
-// database full, the key's refusal) or its name was refused; 3 when the key
-// went away as its last sample was sent, so that it may have been added.
+// database full, the key's refusal); 3 when the key went away as its last
+// sample was sent, so that it may have been added, or when it was added and
+// its name did not take.
 int addFingerprint(const ProgramRequest& request, std::istream& in, std::ostream& out, std::ostream& err);

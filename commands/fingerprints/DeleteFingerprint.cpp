@@ -54,7 +54,7 @@ int deleteFingerprint(const ProgramRequest& request, std::istream& in, std::ostr
         err);
     confirmation.wipe();
     if (failed) return *failed;
-    return writeAll("Fingerprint " + fingerprintIdText(chosenPrint.id) + " is deleted from KelvoroMFA key " + serial +
-                        "; " + leftText(listed.size() - 1) + ".\n",
-                    out, err);
+    return reportChanged("Fingerprint " + fingerprintIdText(chosenPrint.id) + " is deleted from KelvoroMFA key " +
+                             serial + "; " + leftText(listed.size() - 1) + ".\n",
+                         out, err);
 }

@@ -14,7 +14,8 @@ std::string countText(std::size_t count) {
 
 std::string sensorText(const SensorRecord& key) {
     std::string text = key.kind == 0 ? "sensor" : sensorKindWord(key.kind) + " sensor";
-    if (key.maxSamples != 0) text += ", " + std::to_string(key.maxSamples) + " samples a fingerprint";
+    if (key.maxSamples == 1) text += ", 1 sample a fingerprint";
+    if (key.maxSamples > 1) text += ", " + std::to_string(key.maxSamples) + " samples a fingerprint";
     return text;
 }
 

@@ -37,7 +37,7 @@ int renameFingerprint(const ProgramRequest& request, std::istream& in, std::ostr
         {kNameUnchanged, "the name may have been set: see kelvoro-credman --list-fingerprints --key=" + serial}, err);
     pin.wipe();
     if (failed) return *failed;
-    return writeAll(
+    return reportChanged(
         "Fingerprint " + id + " of KelvoroMFA key " + serial + " is named " + outsideText(*request.name) + ".\n", out,
         err);
 }

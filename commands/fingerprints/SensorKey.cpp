@@ -4,6 +4,7 @@
 #include "fido/Exception.h"
 #include "ui/DeviceStatusText.h"
 #include "ui/HexDigits.h"
+#include "ui/OutsideText.h"
 #include "ui/PinOutcomeText.h"
 
 #include <algorithm>
@@ -89,37 +90,24 @@ std::string sampleText(std::uint8_t status) {
 
 std::optional<int> failedRequest(const Fido::Device& device, const std::function<void()>& request,
                                  const FingerprintChange& words, std::ostream& err) {
-    enum class Got { Refusal, NotOpened, NoAnswer } got = Got::Refusal;
-    std::string detail;
-    const std::optional<PinRefusal> refusal = refusalOf(device, [&] {
-        try {
-            request();
-        } catch (const Fido::NotOpenedException& e) {
-            got = Got::NotOpened;
-            detail = e.what();
-            throw;
-        } catch (const Fido::NoAnswerException& e) {
-            got = Got::NoAnswer;
-            detail = e.what();
-            throw;
-        }
-    });
+    const std::optional<PinRefusal> refusal = refusalOf(device, request);
     if (!refusal) return std::nullopt;
     const std::string key = "KelvoroMFA key " + std::to_string(device.serialNumber);
-    switch (got) {
-        case Got::NotOpened:
-            return refusedLine(key + " could not be opened (" + detail + "), so nothing was sent to it.",
-                               words.unchanged, err);
-        case Got::NoAnswer:
-            // A request that changes nothing may simply have failed.
-            if (words.mayHave.empty()) return refusedLine(key + " gave no answer (" + detail + ").", "", err);
-            err << "kelvoro-credman: " << key << " gave no answer (" << detail << "); " << words.mayHave << '\n'
-                << std::flush;
-            return kMayHaveChangedStatus;
-        case Got::Refusal: break;
+    // A listing changes nothing: a request that got no answer simply failed.
+    if (words.unchanged.empty()) {
+        if (refusal->detail.empty()) return refusedLine(refusal->text, "", err);
+        if (refusal->delivery == Delivery::NoAnswer)
+            return refusedLine(key + " gave no answer (" + outsideText(refusal->detail) + ").", "", err);
+        if (refusal->delivery == Delivery::NotSent)
+            return refusedLine(key + " could not be opened (" + outsideText(refusal->detail) + ").", "", err);
+        return refusedLine(key + " refused (" + outsideText(refusal->detail) + ").", "", err);
     }
-    if (refusal->detail.empty()) return refusedLine(refusal->text, words.unchanged, err);
-    return refusedLine(key + " refused (" + refusal->detail + ").", words.unchanged, err);
+    if (refusal->delivery == Delivery::Refused && !refusal->detail.empty()) {
+        return reportFailedChange(Delivery::Refused, device.serialNumber,
+                                  key + " refused (" + outsideText(refusal->detail) + ").", refusal->detail, words,
+                                  err);
+    }
+    return reportFailedChange(*refusal, device.serialNumber, words, err);
 }
 
 FoundFingerprint findFingerprint(const std::vector<Fido::Fingerprint>& listed, const std::vector<unsigned char>& id,

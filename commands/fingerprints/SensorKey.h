@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/ChangeOutcome.h"
 #include "commands/KeyChoice.h"
 #include "commands/PinRefusal.h"
 #include "fido/Device.h"
@@ -47,14 +48,13 @@ int refusedLine(std::string_view text, std::string_view unchanged, std::ostream&
 // are: two lines, what was wrong and where to look for help. Returns 2.
 int lateUsageError(std::string_view problem, std::ostream& err);
 
-// What a changing fingerprint command says of a request that did not succeed.
-struct FingerprintChange {
-    std::string unchanged;  // "Nothing was deleted."
-    std::string mayHave;    // after "; ": "the fingerprint may have been deleted: see ..."
-};
+// What a fingerprint command says of a request that did not succeed: for a
+// change its ChangeWords; for a listing both empty.
+using FingerprintChange = ChangeWords;
 
 // Runs a request and returns nothing when it succeeds; otherwise the status
-// to exit with, after the line that says what the key did:
+// to exit with, after the line that says what the key did
+// (commands/ChangeOutcome.h):
 // - it could not be opened: "kelvoro-credman: KelvoroMFA key 123456 could not
 //   be opened (fido_dev_open_with_info: FIDO_ERR_RX), so nothing was sent to
 //   it. " and `unchanged`; 1;
@@ -66,9 +66,6 @@ struct FingerprintChange {
 //   request that changes nothing, an empty `mayHave`: the line ends there; 1).
 std::optional<int> failedRequest(const Fido::Device& device, const std::function<void()>& request,
                                  const FingerprintChange& words, std::ostream& err);
-
-// The exit status of a change that may have happened.
-constexpr int kMayHaveChangedStatus = 3;
 
 // The fingerprint with this full ID among those the key listed. None after
 // the line on err when there is none: a usage error (2) when the ID is only
