@@ -36,10 +36,12 @@ constexpr std::string_view usageHead =
 
 constexpr std::string_view usageTail =
     "\n"
-    "Exit status: 0 when done (also when there is no key to list); 1 when a key\n"
-    "could not be opened or read, refused, or went away (the other keys are still\n"
-    "listed), or the answer could not be written; 2 for a usage error, or when no\n"
-    "key, or no single key, is there to work on.\n"
+    "Exit status: 0 when done (also when there is no key to list); 1 when nothing\n"
+    "was changed: a key refused, or could not be opened or read (the other keys\n"
+    "are still listed), or the answer could not be written; 2 for a usage error,\n"
+    "or when no key, or no single key, is there to work on; 3 when a key may have\n"
+    "been changed: it gave no answer to the change, or the change was made and\n"
+    "its report could not be written.\n"
     "\n"
     "The manual page: man kelvoro-credman\n";
 

@@ -66,6 +66,11 @@ void Device::readPinFacts(const fido_cbor_info_t* info) {
     pinSet = option(info, "clientPin");
     fingerprintsEnrolled = option(info, "bioEnroll");
     if (!fingerprintsEnrolled) fingerprintsEnrolled = option(info, "userVerificationMgmtPreview");
+    alwaysUv = option(info, "alwaysUv");
+    enterpriseAttestation = option(info, "ep");
+    configurable = option(info, "authnrCfg").value_or(false);
+    minPinLengthSettable = option(info, "setMinPINLength").value_or(false);
+    maxMinPinLengthRpIds = fido_cbor_info_maxrpid_minpinlen(info);
 }
 
 Device::Device(const fido_dev_info_t* info) {

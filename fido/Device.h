@@ -98,6 +98,14 @@ public:
     // key's fingerprint sensor holds a fingerprint; none: it has no sensor.
     std::optional<bool> fingerprintsEnrolled;
 
+    // The settings authenticatorConfig changes, from the same getInfo. An
+    // option the key does not list is one it does not have.
+    std::optional<bool> alwaysUv;               // alwaysUv: user verification for every use; none: not offered
+    std::optional<bool> enterpriseAttestation;  // ep: enabled; none: not offered
+    bool configurable = false;                  // authnrCfg: takes authenticatorConfig
+    bool minPinLengthSettable = false;          // setMinPINLength: takes that subcommand
+    std::uint64_t maxMinPinLengthRpIds = 0;     // maxRPIDsForSetMinPINLength; 0: not told
+
 private:
     void readPinFacts(const fido_cbor_info_t* info);
 };

@@ -48,6 +48,11 @@ public:
     int caught() const;
 };
 
+// Makes a write to a pipe whose reader has gone fail with EPIPE, which the
+// writer reports, instead of ending the process by SIGPIPE (Windows has no
+// such signal: nothing to do there).
+void ignoreBrokenPipe();
+
 // Keeps the process's memory from being copied out: no core file, and no
 // debugger of the same user can attach or read it. Called first thing.
 void protectProcessMemory();

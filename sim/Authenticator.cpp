@@ -110,6 +110,8 @@ Authenticator::Authenticator(const KeyConfig& config, Counters& counters)
       retries(config.pinRetries),
       pinHash(config.pinHash),
       forcePinChange(config.forcePinChange),
+      pinCodePoints(config.pinCodePoints),
+      settings(factorySettings()),
       uptime([] { return std::uint64_t{0}; }),
       sensor(config.sensor) {
     held.reserve(config.credentials.size());
@@ -173,6 +175,7 @@ Bytes Authenticator::handle(const std::uint8_t* request, std::size_t length) {
             answer = sensor && sensor->preview ? bioEnrollment(params.get(), true) : status(kInvalidCommand);
             break;
         case 0x07: answer = reset(); break;
+        case 0x0D: answer = authenticatorConfig(params.get()); break;
         case 0x0B: answer = status(kOk); break;  // authenticatorSelection: the user touched the key
         default: answer = status(kInvalidCommand); break;
     }
@@ -190,14 +193,19 @@ Bytes Authenticator::getInfo() const {
     versions.push_back(cbor::text(ctap21 ? "FIDO_2_1" : "FIDO_2_1_PRE"));
 
     // Text keys in canonical order: shorter first, then bytewise.
+    const bool configurable = ctap21 && config.config.authnrCfg;
     cbor::Map options;
+    if (settings.enterpriseAttestation) options.add("ep", cbor::boolean(*settings.enterpriseAttestation));
     options.add("rk", cbor::boolean(true)).add("up", cbor::boolean(true));
+    if (settings.alwaysUv) options.add("alwaysUv", cbor::boolean(*settings.alwaysUv));
     if (ctap21) options.add("credMgmt", cbor::boolean(true));
+    if (configurable) options.add("authnrCfg", cbor::boolean(true));
     // A sensor says whether it holds a fingerprint yet.
     const bool enrolled = sensor && !sensor->templates.empty();
     if (sensor && sensor->bioEnroll) options.add("bioEnroll", cbor::boolean(enrolled));
     options.add("clientPin", cbor::boolean(pinHash.has_value()));
     if (ctap21) options.add("pinUvAuthToken", cbor::boolean(true));
+    if (configurable && config.config.setMinPinLength) options.add("setMinPINLength", cbor::boolean(true));
     if (!ctap21) options.add("credentialMgmtPreview", cbor::boolean(true));
     if (sensor && sensor->preview) options.add("userVerificationMgmtPreview", cbor::boolean(enrolled));
 
@@ -212,9 +220,11 @@ Bytes Authenticator::getInfo() const {
         .add(0x06, cbor::array(std::move(protocols)));
     if (ctap21) {
         info.add(0x0C, cbor::boolean(forcePinChange))
-            .add(0x0D, cbor::integer(static_cast<std::int64_t>(config.minPinLength)));
+            .add(0x0D, cbor::integer(static_cast<std::int64_t>(settings.minPinLength)));
     }
     if (config.firmwareVersion) info.add(0x0E, cbor::integer(static_cast<std::int64_t>(*config.firmwareVersion)));
+    if (configurable && config.config.setMinPinLength && config.config.maxRpIds != 0)
+        info.add(0x10, cbor::integer(config.config.maxRpIds));  // maxRPIDsForSetMinPINLength
     if (ctap21) {
         const std::size_t room = held.size() >= kMaxResidentCredentials ? 0 : kMaxResidentCredentials - held.size();
         info.add(0x14, cbor::integer(static_cast<std::int64_t>(room)));  // remainingDiscoverableCredentials
@@ -293,9 +303,10 @@ Bytes Authenticator::pinToken(const cbor_item_t* params, bool withPermissions) {
         const auto requested = cbor::asUnsigned(permItem);
         if (!requested) return status(kCborUnexpectedType);
         if (*requested == 0) return status(kInvalidParameter);
-        // Large-blob writes and configuration are not offered, bio
-        // enrollment only with a sensor.
+        // Large-blob writes are not offered, configuration only by a key that
+        // takes authenticatorConfig, bio enrollment only with a sensor.
         std::uint64_t offered = kPermMakeCredential | kPermGetAssertion | kPermCredentialManagement;
+        if (config.config.authnrCfg) offered |= kPermAuthenticatorConfig;
         if (sensor) offered |= kPermBioEnrollment;
         if (*requested & ~offered) return status(kUnauthorizedPermission);
         if (const cbor_item_t* rpItem = cbor::find(params, 0x0A)) {
@@ -364,7 +375,7 @@ std::uint8_t Authenticator::wrongPin(int version) {
 }
 
 std::uint8_t Authenticator::acceptNewPin(const PinProtocol& protocol, const Bytes& secret, const Bytes& newPinEnc,
-                                         Bytes& hash) {
+                                         Bytes& hash, std::uint32_t& codePoints) {
     auto padded = protocol.decrypt(secret, newPinEnc);
     if (!padded || padded->size() != kPaddedPinLength) return kInvalidParameter;
     std::size_t length = 0;
@@ -372,7 +383,7 @@ std::uint8_t Authenticator::acceptNewPin(const PinProtocol& protocol, const Byte
     // At least one zero of padding: at most 63 bytes of PIN.
     const bool fits = length < kPaddedPinLength;
     // Code points: every byte but UTF-8's continuation bytes starts one.
-    std::size_t codePoints = 0;
+    codePoints = 0;
     for (std::size_t i = 0; i < length; ++i) codePoints += ((*padded)[i] & 0xC0) != 0x80;
     // Looked at where it lies, which is wiped below: no copy of the PIN stays.
     const std::string_view pin(reinterpret_cast<const char*>(padded->data()), length);
@@ -381,7 +392,7 @@ std::uint8_t Authenticator::acceptNewPin(const PinProtocol& protocol, const Byte
     hash = sha256(padded->data(), length);
     hash.resize(16);
     OPENSSL_cleanse(padded->data(), padded->size());
-    if (!fits || codePoints < config.minPinLength || refused) return kPinPolicyViolation;
+    if (!fits || codePoints < settings.minPinLength || refused) return kPinPolicyViolation;
     return kOk;
 }
 
@@ -402,10 +413,12 @@ Bytes Authenticator::setPin(const cbor_item_t* params) {
     // pinUvAuthParam = authenticate(shared secret, newPinEnc).
     if (!protocol->verify(secret, *newPinEnc, *authParam)) return status(kPinAuthInvalid);
     Bytes hash;
-    const auto error = acceptNewPin(*protocol, secret, *newPinEnc, hash);
+    std::uint32_t codePoints = 0;
+    const auto error = acceptNewPin(*protocol, secret, *newPinEnc, hash, codePoints);
     OPENSSL_cleanse(secret.data(), secret.size());
     if (error) return status(error);
     pinHash = std::move(hash);
+    pinCodePoints = codePoints;
     retries = kMaxPinRetries;
     return status(kOk);
 }
@@ -444,12 +457,14 @@ Bytes Authenticator::changePin(const cbor_item_t* params) {
     retries = kMaxPinRetries;
     wrongInARow = 0;
     Bytes hash;
-    const auto error = acceptNewPin(*protocol, secret, *newPinEnc, hash);
+    std::uint32_t codePoints = 0;
+    const auto error = acceptNewPin(*protocol, secret, *newPinEnc, hash, codePoints);
     OPENSSL_cleanse(secret.data(), secret.size());
     if (error) return status(error);
     // A demanded change must bring a PIN other than the old one.
     if (forcePinChange && hash == *pinHash) return status(kPinPolicyViolation);
     pinHash = std::move(hash);
+    pinCodePoints = codePoints;
     forcePinChange = false;
     token.reset();
     return status(kOk);
@@ -466,6 +481,7 @@ Bytes Authenticator::reset() {
     held.clear();
     pinHash.reset();
     forcePinChange = false;
+    settings = factorySettings();
     retries = kMaxPinRetries;
     wrongInARow = 0;
     token.reset();

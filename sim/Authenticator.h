@@ -47,6 +47,11 @@ public:
     bool pinSet() const { return pinHash.has_value(); }
     const std::optional<Bytes>& storedPinHash() const { return pinHash; }
     bool pinChangeForced() const { return forcePinChange; }
+    std::uint32_t minPinLength() const { return settings.minPinLength; }
+    std::uint32_t pinLength() const { return pinCodePoints; }
+    std::optional<bool> alwaysUv() const { return settings.alwaysUv; }
+    std::optional<bool> enterpriseAttestation() const { return settings.enterpriseAttestation; }
+    const std::vector<std::string>& minPinLengthRpIds() const { return settings.rpIds; }
 
     // The time since the key was powered up, in milliseconds; a reset is
     // taken only in its first 10 seconds.
@@ -85,6 +90,14 @@ private:
         bool legacy = false;  // from getPinToken
     };
     enum class Listing { None, RelyingParties, Credentials };
+    // What authenticatorConfig changes; a reset puts back the scenario's.
+    struct Settings {
+        std::uint32_t minPinLength = 4;  // code points
+        std::optional<bool> alwaysUv;
+        std::optional<bool> enterpriseAttestation;
+        std::vector<std::string> rpIds;  // may read the minimum (minPinLength extension)
+    };
+    Settings factorySettings() const;
 
     Bytes getInfo() const;
     void keepToken(const Bytes& value, int protocol, std::uint64_t permissions, std::optional<std::string> rpId,
@@ -96,7 +109,9 @@ private:
     Bytes changePin(const cbor_item_t* params);
     Bytes reset();
     // 0 and the new PIN's hash from its padded, encrypted form, or an error status.
-    std::uint8_t acceptNewPin(const PinProtocol& protocol, const Bytes& secret, const Bytes& newPinEnc, Bytes& hash);
+    // Its length in code points goes to `codePoints`.
+    std::uint8_t acceptNewPin(const PinProtocol& protocol, const Bytes& secret, const Bytes& newPinEnc, Bytes& hash,
+                              std::uint32_t& codePoints);
     // 0 and the shared secret from the platform's key under 0x03, or an error status.
     std::uint8_t sharedSecret(const cbor_item_t* params, const PinProtocol& protocol, Bytes& secret);
     // Counts a wrong PIN; the status it is answered with.
@@ -118,6 +133,9 @@ private:
     Bytes setFriendlyName(const cbor_item_t* subParams);
     Bytes removeEnrollment(const cbor_item_t* subParams);
     Bytes fingerprintSensorInfo() const;
+    // authenticatorConfig (Config.cpp).
+    Bytes authenticatorConfig(const cbor_item_t* params);
+    Bytes setMinPinLength(const cbor_item_t* subParams);
     Bytes credentialAnswer(std::size_t held, bool withTotal);
 
     // 0 and the protocol named under `key` of the parameters, or an error status.
@@ -133,6 +151,8 @@ private:
     std::uint32_t retries;
     std::optional<Bytes> pinHash;  // LEFT(SHA-256(PIN), 16); none: no PIN set
     bool forcePinChange;
+    std::uint32_t pinCodePoints;  // the PIN's length, which a raised minimum is held against
+    Settings settings;
     std::function<std::uint64_t()> uptime;
     std::uint32_t userWaitMs = 0;
     std::uint32_t wrongInARow = 0;

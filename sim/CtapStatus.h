@@ -17,6 +17,8 @@ constexpr std::uint8_t kFpDatabaseFull = 0x17;
 constexpr std::uint8_t kCborUnexpectedType = 0x11;
 constexpr std::uint8_t kInvalidCbor = 0x12;
 constexpr std::uint8_t kMissingParameter = 0x14;
+constexpr std::uint8_t kOperationDenied = 0x27;
+constexpr std::uint8_t kKeyStoreFull = 0x28;
 constexpr std::uint8_t kInvalidOption = 0x2C;
 constexpr std::uint8_t kNoCredentials = 0x2E;
 constexpr std::uint8_t kUserActionTimeout = 0x2F;
@@ -37,6 +39,7 @@ constexpr std::uint64_t kPermMakeCredential = 0x01;
 constexpr std::uint64_t kPermGetAssertion = 0x02;
 constexpr std::uint64_t kPermCredentialManagement = 0x04;
 constexpr std::uint64_t kPermBioEnrollment = 0x08;
+constexpr std::uint64_t kPermAuthenticatorConfig = 0x20;
 
 inline Bytes status(std::uint8_t code) { return Bytes{code}; }
 

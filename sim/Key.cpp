@@ -143,6 +143,11 @@ std::uint32_t Key::consecutiveWrongPins() const { return authenticator->consecut
 bool Key::pinSet() const { return authenticator->pinSet(); }
 std::optional<Bytes> Key::pinHash() const { return authenticator->storedPinHash(); }
 bool Key::pinChangeForced() const { return authenticator->pinChangeForced(); }
+std::uint32_t Key::minPinLength() const { return authenticator->minPinLength(); }
+std::optional<bool> Key::alwaysUv() const { return authenticator->alwaysUv(); }
+std::optional<bool> Key::enterpriseAttestation() const { return authenticator->enterpriseAttestation(); }
+std::vector<std::string> Key::minPinLengthRpIds() const { return authenticator->minPinLengthRpIds(); }
+std::uint32_t Key::pinCodePoints() const { return authenticator->pinLength(); }
 
 void Key::receive(const std::uint8_t* report, Opener from) {
     ++stats.reportsIn;

@@ -118,6 +118,25 @@ struct Sensor {
     std::uint32_t sampleMs = 0;
 };
 
+// authenticatorConfig (CTAP 2.1, 0x0D), each capability a switch, as a key
+// may or may not have it (the scenario's "config"). Off unless a scenario
+// turns it on, so that a key's getInfo is that of a key without it.
+struct ConfigSwitches {
+    bool authnrCfg = false;       // takes authenticatorConfig at all (a CTAP 2.1 key only)
+    bool setMinPinLength = true;  // with authnrCfg: takes setMinPINLength
+    // alwaysUv and ep in getInfo: on or off; none: the key does not offer it
+    // (toggleAlwaysUv, enableEnterpriseAttestation answer INVALID_SUBCOMMAND).
+    std::optional<bool> alwaysUv;
+    std::optional<bool> enterpriseAttestation;
+    // maxRPIDsForSetMinPINLength (getInfo 0x10): the most RP IDs it keeps for
+    // the minPinLength extension; 0: none, and 0x10 is not in getInfo.
+    std::uint32_t maxRpIds = 2;
+    std::vector<std::string> minPinLengthRpIds;  // the RP IDs it holds now
+    // A key that keeps always-UV as it is, as CTAP lets it: toggleAlwaysUv
+    // answers CTAP2_ERR_OPERATION_DENIED.
+    bool alwaysUvLocked = false;
+};
+
 struct KeyConfig {
     std::uint16_t vendorId = 0x1209;
     std::uint16_t productId = 0x0001;
@@ -126,7 +145,8 @@ struct KeyConfig {
     Bytes serial;                                  // answered to the serial APDU
     std::optional<std::uint64_t> firmwareVersion;  // getInfo 0x0E; none: omitted
     bool fido2 = true;                             // false: a U2F-only key
-    std::optional<Bytes> pinHash;  // LEFT(SHA-256(PIN), 16), all a key keeps of its PIN; none: no PIN set
+    std::optional<Bytes> pinHash;     // LEFT(SHA-256(PIN), 16), all a key keeps of its PIN; none: no PIN set
+    std::uint32_t pinCodePoints = 4;  // the PIN's length, which a raised minimum PIN length is held against
     std::uint32_t pinRetries = 8;
     std::vector<int> pinProtocols{2, 1};
     std::uint32_t minPinLength = 4;        // code points; getInfo 0x0D (CTAP 2.1 keys)
@@ -142,6 +162,7 @@ struct KeyConfig {
     bool pinUvAuthToken = true;
     std::vector<StoredCredential> credentials;
     std::optional<Sensor> sensor;  // none: no fingerprint sensor
+    ConfigSwitches config;
     // Keeps a relying-party ID longer than 32 bytes shortened, as CTAP 2.1
     // lets a key do: "…" (U+2026) and the ID's last bytes, 32 bytes in all.
     // enumerateRPs returns the shortened ID with the full ID's rpIDHash, and
@@ -232,6 +253,12 @@ public:
     bool pinSet() const;
     std::optional<Bytes> pinHash() const;  // LEFT(SHA-256(PIN), 16), as the key holds it now
     bool pinChangeForced() const;
+    // The settings authenticatorConfig changes, as the key holds them now.
+    std::uint32_t minPinLength() const;
+    std::optional<bool> alwaysUv() const;
+    std::optional<bool> enterpriseAttestation() const;
+    std::vector<std::string> minPinLengthRpIds() const;
+    std::uint32_t pinCodePoints() const;  // the PIN's length as the key keeps it
     const Counters& counters() const { return stats; }
 
 private:

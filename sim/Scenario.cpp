@@ -264,12 +264,41 @@ UserPlan userPlan(const Json& u, const std::string& where) {
     return out;
 }
 
+// An option that is on, off, or (null) not offered.
+std::optional<bool> offered(const Json& value, const std::string& where) {
+    if (value.is_null()) return std::nullopt;
+    return flag(value, where);
+}
+
+ConfigSwitches configSwitches(const Json& c, const std::string& where) {
+    onlyFields(c, where,
+               {"authnrCfg", "setMinPINLength", "alwaysUv", "enterpriseAttestation", "maxRpIds", "minPinLengthRpIds",
+                "alwaysUvLocked"});
+    ConfigSwitches out;
+    if (c.contains("authnrCfg")) out.authnrCfg = flag(c["authnrCfg"], where + ".authnrCfg");
+    if (c.contains("setMinPINLength")) out.setMinPinLength = flag(c["setMinPINLength"], where + ".setMinPINLength");
+    if (c.contains("alwaysUv")) out.alwaysUv = offered(c["alwaysUv"], where + ".alwaysUv");
+    if (c.contains("enterpriseAttestation"))
+        out.enterpriseAttestation = offered(c["enterpriseAttestation"], where + ".enterpriseAttestation");
+    if (c.contains("maxRpIds"))
+        out.maxRpIds = static_cast<std::uint32_t>(number(c["maxRpIds"], where + ".maxRpIds", 255));
+    if (c.contains("minPinLengthRpIds")) {
+        const Json& list = c["minPinLengthRpIds"];
+        if (!list.is_array()) fail(where + ".minPinLengthRpIds", "expected an array");
+        for (std::size_t i = 0; i < list.size(); ++i)
+            out.minPinLengthRpIds.push_back(text(list[i], where + ".minPinLengthRpIds[" + std::to_string(i) + "]"));
+    }
+    if (c.contains("alwaysUvLocked")) out.alwaysUvLocked = flag(c["alwaysUvLocked"], where + ".alwaysUvLocked");
+    return out;
+}
+
 KeyConfig key(const Json& k, const std::string& where) {
-    onlyFields(k, where,
-               {"vendorId",       "productId",     "manufacturer", "product",    "serial",       "firmwareVersion",
-                "fido2",          "pin",           "pinHash",      "pinRetries", "pinProtocols", "pinUvAuthToken",
-                "credentials",    "shortensRpIds", "faults",       "costs",      "minPinLength", "refusedPins",
-                "forcePinChange", "uptimeMs",      "touch",        "plugged",    "user",         "sensor"});
+    onlyFields(
+        k, where,
+        {"vendorId", "productId", "manufacturer", "product",      "serial",         "firmwareVersion", "fido2",
+         "pin",      "pinHash",   "pinRetries",   "pinProtocols", "pinUvAuthToken", "credentials",     "shortensRpIds",
+         "faults",   "costs",     "minPinLength", "refusedPins",  "forcePinChange", "uptimeMs",        "touch",
+         "plugged",  "user",      "config",       "pinLength",    "sensor"});
     KeyConfig out;
     if (k.contains("vendorId"))
         out.vendorId = static_cast<std::uint16_t>(number(k["vendorId"], where + ".vendorId", 0xFFFF));
@@ -289,7 +318,11 @@ KeyConfig key(const Json& k, const std::string& where) {
         Bytes hash = sha256(reinterpret_cast<const std::uint8_t*>(pin.data()), pin.size());
         hash.resize(16);
         out.pinHash = std::move(hash);
+        out.pinCodePoints = 0;
+        for (const char byte : pin) out.pinCodePoints += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
     }
+    if (k.contains("pinLength"))
+        out.pinCodePoints = static_cast<std::uint32_t>(number(k["pinLength"], where + ".pinLength", 63));
     if (k.contains("pinHash") && !k["pinHash"].is_null()) {
         if (pinGiven) fail(where + ".pinHash", "a key has either \"pin\" or \"pinHash\"");
         out.pinHash = hex(k["pinHash"], where + ".pinHash");
@@ -332,6 +365,7 @@ KeyConfig key(const Json& k, const std::string& where) {
     if (k.contains("faults") && !k["faults"].is_null()) out.faults = faults(k["faults"], where + ".faults");
     if (k.contains("costs") && !k["costs"].is_null()) out.costs = costs(k["costs"], where + ".costs");
     if (k.contains("sensor") && !k["sensor"].is_null()) out.sensor = sensor(k["sensor"], where + ".sensor");
+    if (k.contains("config") && !k["config"].is_null()) out.config = configSwitches(k["config"], where + ".config");
     return out;
 }
 }  // namespace

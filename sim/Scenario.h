@@ -60,6 +60,15 @@
 // alone, with a keep-alive frame saying the key waits for the user. A reset
 // erases the credentials and the PIN, and restores the retries.
 //
+// authenticatorConfig (0x0D): "config": { "authnrCfg": false,
+// "setMinPINLength": true, "alwaysUv": null, "enterpriseAttestation": null,
+// "maxRpIds": 2, "minPinLengthRpIds": [], "alwaysUvLocked": false } (these
+// are the defaults: a key without it; see sim::ConfigSwitches). "alwaysUv"
+// and "enterpriseAttestation" null: the key does not offer the option.
+// setMinPINLength never lowers "minPinLength", and a raise above the PIN's
+// length ("pinLength", code points; taken from "pin" where given, else 4)
+// makes the key demand a new PIN. A reset puts back the scenario's settings.
+//
 // The user's hands: "plugged": false starts the key unplugged; "user" pulls it
 // out once "unplugAfterListings" of the program's listings of the FIDO devices
 // (fido_dev_info_manifest) have seen it, and plugs it in, a power cycle, once

@@ -108,6 +108,11 @@ KeyState keyState(std::size_t index) {
     state.consecutiveWrongPins = key.consecutiveWrongPins();
     state.credentials = key.credentials();
     state.sensor = key.sensor();
+    state.minPinLength = key.minPinLength();
+    state.pinCodePoints = key.pinCodePoints();
+    state.alwaysUv = key.alwaysUv();
+    state.enterpriseAttestation = key.enterpriseAttestation();
+    state.minPinLengthRpIds = key.minPinLengthRpIds();
     return state;
 }
 
@@ -135,7 +140,16 @@ std::string savedScenario(const std::string& json) {
         key.erase("user");
         key["pinHash"] = state.pinHash ? nlohmann::json(hexText(*state.pinHash)) : nlohmann::json(nullptr);
         key["pinRetries"] = state.pinRetries;
+        if (state.pinHash) key["pinLength"] = state.pinCodePoints;
         key["forcePinChange"] = state.pinChangeForced;
+        key["minPinLength"] = state.minPinLength;
+        nlohmann::json& config = key["config"];
+        const auto offered = [](const std::optional<bool>& on) {
+            return on ? nlohmann::json(*on) : nlohmann::json(nullptr);
+        };
+        config["alwaysUv"] = offered(state.alwaysUv);
+        config["enterpriseAttestation"] = offered(state.enterpriseAttestation);
+        config["minPinLengthRpIds"] = state.minPinLengthRpIds;
         key["plugged"] = state.plugged;
         nlohmann::json credentials = nlohmann::json::array();
         for (const StoredCredential& c : state.credentials) {

@@ -47,6 +47,12 @@ struct KeyState {
     std::uint32_t consecutiveWrongPins = 0;
     std::vector<StoredCredential> credentials;  // held now, in order
     std::optional<Sensor> sensor;               // its templates now, the finger's samples not yet played
+    // The settings authenticatorConfig changes, as held now.
+    std::uint32_t minPinLength = 0;
+    std::uint32_t pinCodePoints = 0;
+    std::optional<bool> alwaysUv;
+    std::optional<bool> enterpriseAttestation;
+    std::vector<std::string> minPinLengthRpIds;
 };
 KeyState keyState(std::size_t key);
 
@@ -59,9 +65,10 @@ std::uint64_t virtualTimeMs();
 void advanceVirtualTime(std::uint64_t ms);
 
 // The scenario's text (`json`, the scenario loaded) with each key's state as
-// it is now: its PIN (as "pinHash"), retries, demanded PIN change, presence,
-// credentials and fingerprints. The user's plan, played out, is left out. Loaded, it plugs
-// in the keys as they were left, so that a test can go on in a second run.
+// it is now: its PIN (as "pinHash" and "pinLength"), retries, demanded PIN
+// change, settings (minimum PIN length, "config"), presence, credentials and
+// fingerprints. The user's plan, played out, is left out. Loaded, it plugs in
+// the keys as they were left, so that a test can go on in a second run.
 std::string savedScenario(const std::string& json);
 
 // The scenario's "stats" file: relative names are taken from the scenario

@@ -35,6 +35,27 @@ constexpr const char* absent = "-";
 
 std::string orAbsent(const std::string& text) { return text.empty() ? std::string(absent) : text; }
 
+std::string onOff(bool value) { return value ? "on" : "off"; }
+
+// The settings in one cell, "-" for a key that was not read: always-UV and
+// enterprise attestation where the key offers them, whether it takes
+// configuration ("cfg" or "no-cfg") and a minimum PIN length in it
+// ("set-min"), and a demanded PIN change.
+std::string settingsCell(const KeyRecord& r) {
+    if (!r.authnrCfg) return absent;
+    std::string cell;
+    const auto add = [&cell](const std::string& item) {
+        if (!cell.empty()) cell += ' ';
+        cell += item;
+    };
+    if (r.alwaysUv) add("always-uv:" + onOff(*r.alwaysUv));
+    if (r.enterpriseAttestation) add("ep:" + onOff(*r.enterpriseAttestation));
+    add(*r.authnrCfg ? "cfg" : "no-cfg");
+    if (r.setMinPinLength.value_or(false)) add("set-min");
+    if (r.pinChangeRequired.value_or(false)) add("force-pin-change");
+    return cell;
+}
+
 std::vector<std::string> textRow(const KeyRecord& r) {
     const std::string product = r.productId ? usbId(*r.productId) : absent;
     std::string name = outsideText(r.product);
@@ -47,6 +68,8 @@ std::vector<std::string> textRow(const KeyRecord& r) {
             orAbsent(numberOrEmpty(r.firmwareVersion)),
             orAbsent(numberOrEmpty(r.serialNumber)),
             orAbsent(numberOrEmpty(r.pinRetries)),
+            orAbsent(numberOrEmpty(r.minPinLength)),
+            settingsCell(r),
             r.statusText,
             name};
 }
@@ -63,6 +86,8 @@ Json jsonDigits(const std::optional<T>& value) {
     return value ? Json(std::to_string(*value)) : Json(nullptr);
 }
 
+Json jsonFlag(const std::optional<bool>& value) { return value ? Json(*value) : Json(nullptr); }
+
 Json jsonTextOrNull(const std::optional<std::string>& text) { return text ? jsonText(*text) : Json(nullptr); }
 
 }  // namespace
@@ -70,7 +95,7 @@ Json jsonTextOrNull(const std::optional<std::string>& text) { return text ? json
 std::string keyListText(const std::vector<KeyRecord>& records) {
     if (records.empty()) return "KelvoroMFA list is empty.\n";
     std::vector<std::vector<std::string>> rows = {
-        {"NODE", "USB ID", "FIRMWARE", "SERIAL", "PIN RETRIES", "STATUS", "NAME"}};
+        {"NODE", "USB ID", "FIRMWARE", "SERIAL", "PIN RETRIES", "MIN PIN", "SETTINGS", "STATUS", "NAME"}};
     for (const KeyRecord& record : records) rows.push_back(textRow(record));
     return alignedRows(rows);
 }
@@ -92,26 +117,32 @@ std::string keyListJson(const std::vector<KeyRecord>& records) {
         key["reason"] = jsonTextOrNull(r.reason);
         key["remedy"] = jsonTextOrNull(r.remedy);
         key["minPinLength"] = jsonNumber(r.minPinLength);
-        key["forcePinChange"] = r.pinChangeRequired ? Json(*r.pinChangeRequired) : Json(nullptr);
+        key["forcePinChange"] = jsonFlag(r.pinChangeRequired);
         key["remainingDiscoverableCredentials"] = jsonNumber(r.remainingCredentials);
+        key["alwaysUv"] = jsonFlag(r.alwaysUv);
+        key["enterpriseAttestation"] = jsonFlag(r.enterpriseAttestation);
+        key["authnrCfg"] = jsonFlag(r.authnrCfg);
+        key["setMinPINLength"] = jsonFlag(r.setMinPinLength);
         keys.push_back(std::move(key));
     }
     Json document;
-    document["version"] = 2;
+    document["version"] = 3;
     document["keys"] = std::move(keys);
     return jsonDocument(document);
 }
 
 std::string keyListCsv(const std::vector<KeyRecord>& records) {
-    std::string out = csvRow({"node", "vendorId", "productId", "product", "firmwareVersion", "serialNumber", "status",
-                              "statusText", "pinRetries", "reason", "remedy", "minPinLength", "forcePinChange",
-                              "remainingDiscoverableCredentials"});
+    std::string out =
+        csvRow({"node", "vendorId", "productId", "product", "firmwareVersion", "serialNumber", "status", "statusText",
+                "pinRetries", "reason", "remedy", "minPinLength", "forcePinChange", "remainingDiscoverableCredentials",
+                "alwaysUv", "enterpriseAttestation", "authnrCfg", "setMinPINLength"});
     for (const KeyRecord& r : records) {
         out += csvRow({r.node, usbId(r.vendorId), r.productId ? usbId(*r.productId) : std::string(), r.product,
                        numberOrEmpty(r.firmwareVersion), numberOrEmpty(r.serialNumber), r.status, r.statusText,
                        numberOrEmpty(r.pinRetries), r.reason.value_or(""), r.remedy.value_or(""),
                        numberOrEmpty(r.minPinLength), flagOrEmpty(r.pinChangeRequired),
-                       numberOrEmpty(r.remainingCredentials)});
+                       numberOrEmpty(r.remainingCredentials), flagOrEmpty(r.alwaysUv),
+                       flagOrEmpty(r.enterpriseAttestation), flagOrEmpty(r.authnrCfg), flagOrEmpty(r.setMinPinLength)});
     }
     return out;
 }

@@ -51,6 +51,10 @@ KeyRecord keyRecord(const Fido::SurveyedKey& key) {
         record.pinChangeRequired = device.pinChangeRequired;
         if (device.credentialSlotsLeft >= 0)
             record.remainingCredentials = static_cast<std::uint64_t>(device.credentialSlotsLeft);
+        record.alwaysUv = device.alwaysUv;
+        record.enterpriseAttestation = device.enterpriseAttestation;
+        record.authnrCfg = device.configurable;
+        record.setMinPinLength = device.minPinLengthSettable;
         if (status == UnknownError) {
             record.reason = "it did not answer while its state was read (" + key.state.failure + ")";
             record.remedy = plugInAgainRemedy;

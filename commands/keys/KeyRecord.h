@@ -25,6 +25,14 @@ struct KeyRecord {
     std::optional<std::uint64_t> minPinLength;
     std::optional<bool> pinChangeRequired;
     std::optional<std::uint64_t> remainingCredentials;
+    // Its settings (authenticatorConfig): always-UV and enterprise
+    // attestation, on or off where the key offers them, and whether it takes
+    // configuration at all and a new minimum PIN length in it. None for a key
+    // that was not read.
+    std::optional<bool> alwaysUv;
+    std::optional<bool> enterpriseAttestation;
+    std::optional<bool> authnrCfg;
+    std::optional<bool> setMinPinLength;
     // For a key that could not be opened or read: why, and what to do.
     std::optional<std::string> reason;
     std::optional<std::string> remedy;

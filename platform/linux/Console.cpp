@@ -172,4 +172,9 @@ void setInputEcho(bool on) {
     }
 }
 
+void ignoreBrokenPipe() {
+    // NOLINTNEXTLINE(cert-err33-c): SIG_IGN for SIGPIPE cannot fail; the previous action is of no use
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
 }  // namespace platform

@@ -19,4 +19,6 @@ void setInputEcho(bool on) {
     SetConsoleMode(input, mode);
 }
 
+void ignoreBrokenPipe() {}
+
 }  // namespace platform

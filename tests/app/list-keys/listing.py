@@ -7,7 +7,7 @@ import re
 
 FIELDS = ["node", "vendorId", "productId", "product", "firmwareVersion", "serialNumber", "status",
           "statusText", "pinRetries", "reason", "remedy", "minPinLength", "forcePinChange",
-          "remainingDiscoverableCredentials"]
+          "remainingDiscoverableCredentials", "alwaysUv", "enterpriseAttestation", "authnrCfg", "setMinPINLength"]
 
 # The first characters that make a spreadsheet run a cell as a formula (OWASP): such a field starts
 # with "'" in the CSV.
