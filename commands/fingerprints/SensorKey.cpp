@@ -93,19 +93,17 @@ std::optional<int> failedRequest(const Fido::Device& device, const std::function
     const std::optional<PinRefusal> refusal = refusalOf(device, request);
     if (!refusal) return std::nullopt;
     const std::string key = "KelvoroMFA key " + std::to_string(device.serialNumber);
-    // A listing changes nothing: a request that got no answer simply failed.
+    const std::string detail = outsideText(refusal->detail);
+    // A request that changes nothing (a listing, the reading before a change)
+    // and got no answer simply failed.
+    if (refusal->delivery == Delivery::NoAnswer && words.mayHave.empty())
+        return refusedLine(key + " gave no answer (" + detail + ").", words.unchanged, err);
+    if (refusal->delivery == Delivery::Refused && !refusal->detail.empty())
+        return refusedLine(key + " refused (" + detail + ").", words.unchanged, err);
     if (words.unchanged.empty()) {
-        if (refusal->detail.empty()) return refusedLine(refusal->text, "", err);
-        if (refusal->delivery == Delivery::NoAnswer)
-            return refusedLine(key + " gave no answer (" + outsideText(refusal->detail) + ").", "", err);
         if (refusal->delivery == Delivery::NotSent)
-            return refusedLine(key + " could not be opened (" + outsideText(refusal->detail) + ").", "", err);
-        return refusedLine(key + " refused (" + outsideText(refusal->detail) + ").", "", err);
-    }
-    if (refusal->delivery == Delivery::Refused && !refusal->detail.empty()) {
-        return reportFailedChange(Delivery::Refused, device.serialNumber,
-                                  key + " refused (" + outsideText(refusal->detail) + ").", refusal->detail, words,
-                                  err);
+            return refusedLine(key + " could not be opened (" + detail + ").", "", err);
+        return refusedLine(refusal->text, "", err);
     }
     return reportFailedChange(*refusal, device.serialNumber, words, err);
 }

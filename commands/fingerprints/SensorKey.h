@@ -62,8 +62,9 @@ using FingerprintChange = ChangeWords;
 //   "KelvoroMFA key 123456 refused (fido_bio_dev_enroll_remove:
 //   FIDO_ERR_INVALID_OPTION).", and `unchanged`; 1;
 // - it gave no answer: "kelvoro-credman: KelvoroMFA key 123456 gave no answer
-//   (fido_bio_dev_enroll_remove: FIDO_ERR_RX); " and `mayHave`; 3 (for a
-//   request that changes nothing, an empty `mayHave`: the line ends there; 1).
+//   (fido_bio_dev_enroll_remove: FIDO_ERR_RX); " and `mayHave`; 3; for a
+//   request that changes nothing (an empty `mayHave`): "... gave no answer
+//   (...)." and `unchanged`; 1.
 std::optional<int> failedRequest(const Fido::Device& device, const std::function<void()>& request,
                                  const FingerprintChange& words, std::ostream& err);
 
