@@ -2,6 +2,7 @@
 // The states that talk to a key without its PIN: listing the keys and
 // checking the chosen one.
 #include <iostream>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -9,8 +10,10 @@
 #include "app/TracedState.h"
 #include "fido/DeviceStatus.h"
 #include "fido/Exception.h"
+#include "fido/KeySurvey.h"
 #include "fido/UnopenedKey.h"
 #include "ui/UnopenedKeyNotice.h"
+#include "ui/UnreadKeyNotice.h"
 
 template <class Provider>
 struct EnumDevices_ : TracedState {
@@ -24,10 +27,19 @@ struct EnumDevices_ : TracedState {
         // Keys left out because they cannot be opened are named on standard
         // error, those found before a failure too.
         std::vector<Fido::UnopenedKey> unopened;
+        // A key that opened but could not be read ends the listing; it is
+        // named on standard error, after those.
+        std::optional<Fido::SurveyedKey> stopped;
         try {
-            list = Provider::enumDevices(unopened);
+            list = Provider::enumDevices(unopened, stopped);
         } catch (const Fido::Exception&) {
             writeUnopenedKeys(std::cerr, unopened);
+            if (stopped) {
+                std::cerr << stoppedKeyListLine(stopped->path, stopped->product, stopped->refusedStatusWord,
+                                                stopped->failure)
+                          << '\n'
+                          << std::flush;
+            }
             // A partly built list is never offered.
             machine.process_event(Event::UnknownError{"UnknownError"});
             return;

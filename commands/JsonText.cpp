@@ -12,17 +12,7 @@ std::string hexText(std::string_view bytes) {
 }
 
 std::string jsonDocument(const Json& document) {
-    // ensure_ascii escapes every non-ASCII character and the controls below
-    // 0x20; DEL is ASCII to it, and can only stand inside a string value.
-    const std::string dumped = document.dump(2, ' ', true);
-    std::string out;
-    out.reserve(dumped.size() + 1);
-    for (const char c : dumped) {
-        if (c == '\x7F') {
-            out += "\\u007f";
-        } else {
-            out += c;
-        }
-    }
-    return out + "\n";
+    // ensure_ascii writes every character from DEL (0x7F) up, and every
+    // control below 0x20, as a \u escape: the document is printable ASCII.
+    return document.dump(2, ' ', true) + "\n";
 }

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "platform/Platform.h"
-#include "ui/PinLine.h"
 
 void guardSecretInput() {
     platform::protectProcessMemory();
@@ -15,9 +14,14 @@ std::string unlockPrompt(std::uint64_t serialNumber) {
     return "Enter PIN of KelvoroMFA key " + std::to_string(serialNumber) + ": ";
 }
 
-bool promptPin(std::string_view text, std::istream& in, std::ostream& prompt, SecureString& pin) {
+PinLine promptPinLine(std::string_view text, std::istream& in, std::ostream& prompt, PinLineKind kind) {
     prompt << text << std::flush;
-    pin = readSecretLine(in);
+    PinLine line = readSecretLine(in, text, platform::PromptStream::Error, kind);
     prompt << '\n' << std::flush;
+    return line;
+}
+
+bool promptPin(std::string_view text, std::istream& in, std::ostream& prompt, SecureString& pin) {
+    pin = promptPinLine(text, in, prompt).pin;
     return !pin.empty();
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "secret/SecureString.h"
+#include "ui/PinLine.h"
 
 // What a command that reads a PIN does before anything is read, as the
 // dialogue does: the process's memory cannot be copied out, and standard
@@ -19,8 +20,17 @@ void guardSecretInput();
 // "Enter PIN of KelvoroMFA key 123456: ".
 std::string unlockPrompt(std::uint64_t serialNumber);
 
-// Writes the prompt on `prompt` and flushes it, reads the PIN typed on the
-// next line of `in` with echo off, then writes the line end that the
-// unechoed Enter did not. Returns false, with `pin` empty, at the end of
-// input with no PIN typed.
+// Writes the prompt on `prompt` (standard error) and flushes it, reads the
+// PIN typed on the next line of `in` with echo off, then writes the line end
+// that the unechoed Enter did not. An unlocking PIN is read without the blanks
+// at its line's ends; a new PIN is the whole line. The PIN is empty when none
+// was typed: an empty line, or the end of input.
+PinLine promptPinLine(std::string_view text, std::istream& in, std::ostream& prompt,
+                      PinLineKind kind = PinLineKind::UnlockOrNone);
+
+// The same for a PIN that unlocks a key. Returns false, with `pin` empty,
+// when no PIN was typed.
 bool promptPin(std::string_view text, std::istream& in, std::ostream& prompt, SecureString& pin);
+
+// The commands' words for an empty PIN line, or input that ended at a prompt.
+constexpr const char* kNoPinTyped = "No PIN was typed.";

@@ -73,6 +73,12 @@ class FingerprintDatabaseFullException : public Exception {
     using Exception::Exception;
 };
 
+// The key holds no credential of the kind asked for (FIDO_ERR_NO_CREDENTIALS):
+// for a deletion, none with that ID.
+class NoCredentialsException : public Exception {
+    using Exception::Exception;
+};
+
 // The key could not be opened for the operation (fido_dev_open_with_info
 // failed): nothing of the operation was sent to it.
 class NotOpenedException : public Exception {

@@ -1,9 +1,11 @@
 #pragma once
 // Lifetime of the FIDO2 and HID libraries, and the enumeration of keys.
+#include <optional>
 #include <vector>
 
 #include "fido/Credential.h"
 #include "fido/Device.h"
+#include "fido/KeySurvey.h"
 #include "fido/UnopenedKey.h"
 
 class FidoProvider {
@@ -23,4 +25,9 @@ public:
     // caller still has the ones found before a failure that ends the
     // enumeration with an exception.
     static std::vector<Fido::Device> enumDevices(std::vector<Fido::UnopenedKey>& unopened);
+    // The same; when a key that opened cannot be read as a key of the list,
+    // which ends the enumeration with that exception, `stopped` is that key:
+    // its node, IDs, name, and the failure (no device).
+    static std::vector<Fido::Device> enumDevices(std::vector<Fido::UnopenedKey>& unopened,
+                                                 std::optional<Fido::SurveyedKey>& stopped);
 };

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -21,11 +22,19 @@ void sleepMs(std::uint32_t ms);
 // Identifier of the calling thread as a 32-bit number.
 std::uint32_t currentThreadId();
 
+// Where a PIN prompt was written: standard output (the dialogue) or
+// standard error (the commands).
+enum class PromptStream { Output, Error };
+
 // Switches echo of typed characters on standard input off or on. Does nothing
-// when standard input is not a console (a pipe or a file). While echo is off,
-// a terminating signal first switches it on again; where the system has job
-// control, echo is on while the process is stopped, and off again before the
-// read goes on once it is continued. Signals that are ignored stay ignored.
+// when standard input is not a console (a pipe or a file). Switching it off
+// throws away what was typed and not yet read, so that a line typed ahead of a
+// PIN prompt is never taken for the PIN. While echo is off, a terminating
+// signal first switches it on again; where the system has job control, echo is
+// on while the process is stopped, and once it is continued in the terminal's
+// foreground echo goes off again, what was typed meanwhile is thrown away and
+// the prompt given by setPromptToRedraw is written again. Signals that are
+// ignored stay ignored.
 void setInputEcho(bool on);
 
 // Whether standard error is a terminal (a console on Windows), on which a
@@ -47,6 +56,15 @@ public:
     // The signal noted (SIGINT, SIGTERM), 0 while none came.
     int caught() const;
 };
+
+// The prompt to write again on `stream` when the process is continued at it
+// (see setInputEcho); given before echo goes off, forgotten when it comes on.
+// A prompt longer than the room kept for it is not written again.
+void setPromptToRedraw(std::string_view prompt, PromptStream stream);
+
+// How many times the prompt has been written again since the program started:
+// what was read of a PIN before that is not the user's answer to it.
+std::uint32_t promptRedraws();
 
 // Makes a write to a pipe whose reader has gone fail with EPIPE, which the
 // writer reports, instead of ending the process by SIGPIPE (Windows has no

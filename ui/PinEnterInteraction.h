@@ -3,15 +3,18 @@
 // the machine in a PinEntered event; it is held only in SecureStrings, each of
 // which overwrites it when it goes away.
 #include <istream>
+#include <string_view>
 
 #include "app/Events.h"
 #include "secret/SecureString.h"
 #include "ui/Interaction.h"
 #include "ui/PinLine.h"
 
+// The PIN typed after `prompt`, which the screen wrote on standard output
+// and which is written there again when the program is continued at it.
 template <class Interactor>
-SecureString readSecret() {
-    return readSecretLine(Interactor::in());
+SecureString readSecret(std::string_view prompt) {
+    return readSecretLine(Interactor::in(), prompt, platform::PromptStream::Output).pin;
 }
 
 template <class Machine, class Interactor>
@@ -24,25 +27,34 @@ public:
         readInput();
     }
 
+    void show() override { this->write(prompt()); }
+
     // The Enter key was not echoed, so the screen moves to the next line
     // itself. At the end of input the PIN is empty and raised all the same.
     void readInput() override {
-        Event::PinEntered event{readSecret<Interactor>()};
+        Event::PinEntered event{readSecret<Interactor>(prompt())};
         this->write("\n");
         this->machine.process_event(event);
     }
+
+protected:
+    virtual const char* prompt() const = 0;
 };
 
 template <class Machine, class Interactor>
 class EnumPinEnterInteraction : public PinEnterInteraction<Machine, Interactor> {
 public:
     using PinEnterInteraction<Machine, Interactor>::PinEnterInteraction;
-    void show() override { this->write("Enter device pin: "); }
+
+protected:
+    const char* prompt() const override { return "Enter device pin: "; }
 };
 
 template <class Machine, class Interactor>
 class DeletePinEnterInteraction : public PinEnterInteraction<Machine, Interactor> {
 public:
     using PinEnterInteraction<Machine, Interactor>::PinEnterInteraction;
-    void show() override { this->write("Enter device PIN to confirm credential deletion: "); }
+
+protected:
+    const char* prompt() const override { return "Enter device PIN to confirm credential deletion: "; }
 };

@@ -8,7 +8,9 @@
 #include "commands/PinPrompt.h"
 #include "commands/PinRefusal.h"
 #include "fido/Credential.h"
+#include "fido/Exception.h"
 #include "fido/KeySurvey.h"
+#include "fido/UnreadableRelyingParty.h"
 #include "ui/CredentialIdText.h"
 #include "ui/DeviceStatusText.h"
 #include "ui/KeyHelpNotice.h"
@@ -36,6 +38,21 @@ const char* const nothingDeleted = "Nothing was deleted.";
 
 ChangeWords deletionWords(std::uint64_t serial) { return {nothingDeleted, deletionMayHaveHappened(serial)}; }
 
+// The preview of a credential that the listing did not show, deleted by its
+// ID alone.
+std::string byIdAlonePreview(const std::vector<unsigned char>& credentialId, std::uint64_t serial,
+                             std::size_t unreadable) {
+    return "KelvoroMFA key " + std::to_string(serial) +
+           " did not list a credential with this ID, but the credentials of " +
+           (unreadable == 1 ? std::string("1 relying party") : std::to_string(unreadable) + " relying parties") +
+           " on it could not be read, and it may be one of them.\n"
+           "To be deleted from KelvoroMFA key " +
+           std::to_string(serial) +
+           " by its ID alone:\n"
+           "  ID:            " +
+           fullCredentialId(credentialId) + "\n";
+}
+
 int refused(const std::string& text, std::ostream& err) {
     return reportUnchanged(text, ChangeWords{nothingDeleted, {}}, err);
 }
@@ -53,29 +70,45 @@ int deleteCredential(const ProgramRequest& request, std::istream& in, std::ostre
     }
 
     std::vector<Fido::Credential> credentials;
+    std::vector<Fido::UnreadableRelyingParty> unreadable;
     {
         SecureString pin;
-        if (!promptPin(unlockPrompt(device.serialNumber), in, err, pin)) return refused("No PIN was typed.", err);
+        if (!promptPin(unlockPrompt(device.serialNumber), in, err, pin)) return refused(kNoPinTyped, err);
         const std::optional<PinRefusal> refusal =
-            refusalOf(device, [&] { credentials = device.getCredentials(pin.view()); });
+            refusalOf(device, [&] { credentials = device.getCredentials(pin.view(), unreadable); });
         if (refusal) return refused(refusal->text, err);
     }
+    const std::string notHeld = "KelvoroMFA key " + std::to_string(device.serialNumber) +
+                                " holds no credential with ID " + fullCredentialId(request.credentialId) + ".";
     const Fido::Credential* found = nullptr;
     for (const Fido::Credential& credential : credentials) {
         if (credential.credentialId == request.credentialId) found = &credential;
     }
+    // A credential of a relying party whose credentials could not be read
+    // (one whose ID the key keeps shortened) is not in the list, but the key
+    // deletes it by its ID alone.
+    const Fido::Credential byIdAlone(device, request.credentialId, {}, {}, {});
     if (found == nullptr) {
-        return refused("KelvoroMFA key " + std::to_string(device.serialNumber) + " holds no credential with ID " +
-                           fullCredentialId(request.credentialId) + ".",
-                       err);
+        if (unreadable.empty()) return refused(notHeld, err);
+        err << byIdAlonePreview(request.credentialId, device.serialNumber, unreadable.size()) << std::flush;
+        found = &byIdAlone;
+    } else {
+        err << preview(*found, device.serialNumber) << std::flush;
     }
 
-    err << preview(*found, device.serialNumber) << std::flush;
     SecureString confirmation;
     if (!promptPin("Enter device PIN to confirm credential deletion: ", in, err, confirmation))
-        return refused("No PIN was typed.", err);
-    const std::optional<PinRefusal> refusal = refusalOf(device, [&] { found->remove(confirmation.view()); });
+        return refused(kNoPinTyped, err);
+    bool held = true;
+    const std::optional<PinRefusal> refusal = refusalOf(device, [&] {
+        try {
+            found->remove(confirmation.view());
+        } catch (const Fido::NoCredentialsException&) {
+            held = false;
+        }
+    });
     confirmation.wipe();
+    if (!held) return refused(notHeld, err);
     if (refusal) return reportFailedChange(*refusal, device.serialNumber, deletionWords(device.serialNumber), err);
     return reportChanged("The selected credential was deleted successfully.\n", out, err);
 }

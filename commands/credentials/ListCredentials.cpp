@@ -78,7 +78,7 @@ KeyCredentialsRecord listKey(const Fido::SurveyedKey& key, std::istream& in, std
     SecureString pin;
     if (!promptPin(unlockPrompt(device.serialNumber), in, err, pin)) {
         record.status = "no-pin";
-        record.statusText = "No PIN was typed.";
+        record.statusText = kNoPinTyped;
         return record;
     }
     Fido::CredentialInventory inventory;

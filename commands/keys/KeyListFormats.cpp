@@ -64,6 +64,12 @@ std::string fingerprintsCell(const KeyRecord& r) {
     return r.status == "pin-not-set" ? "not enrolled (set a PIN first)" : "not enrolled";
 }
 
+// A key that demands a new PIN is usable for nothing else, though its state
+// reads "ok": the text says so where JSON and CSV have forcePinChange.
+std::string statusCell(const KeyRecord& r) {
+    return r.status == "ok" && r.pinChangeRequired.value_or(false) ? "PIN change required" : r.statusText;
+}
+
 std::vector<std::string> textRow(const KeyRecord& r) {
     const std::string product = r.productId ? usbId(*r.productId) : absent;
     std::string name = outsideText(r.product);
@@ -79,7 +85,7 @@ std::vector<std::string> textRow(const KeyRecord& r) {
             orAbsent(numberOrEmpty(r.minPinLength)),
             settingsCell(r),
             fingerprintsCell(r),
-            r.statusText,
+            statusCell(r),
             name};
 }
 

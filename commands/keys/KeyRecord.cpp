@@ -2,22 +2,11 @@
 
 #include <array>
 #include <cstddef>
+#include <utility>
 
 #include "ui/DeviceStatusText.h"
-#include "ui/HexDigits.h"
 #include "ui/UnopenedKeyNotice.h"
-
-namespace {
-
-// An ISO 7816 status word as it is written: four upper-case hex digits.
-std::string statusWordHex(std::uint16_t word) {
-    std::string text;
-    appendHexByte(text, static_cast<unsigned char>(word >> 8));
-    appendHexByte(text, static_cast<unsigned char>(word & 0xFF));
-    return text;
-}
-
-}  // namespace
+#include "ui/UnreadKeyNotice.h"
 
 std::string statusWord(std::int32_t status) {
     static const std::array<const char*, 5> words = {
@@ -34,13 +23,10 @@ KeyRecord keyRecord(const Fido::SurveyedKey& key) {
     record.productId = key.productId;
     record.product = key.product;
     DeviceStatus status = UnknownError;
-    if (!key.device && key.refusedStatusWord) {
-        // It answered, with a refusal: plugging it in again will not change it.
-        record.reason = "refused the serial-number request (status word " + statusWordHex(*key.refusedStatusWord) + ")";
-        record.remedy = "plugging it in again will not help: its firmware does not give the serial number";
-    } else if (!key.device) {
-        record.reason = "it did not answer while it was read (" + key.failure + ")";
-        record.remedy = plugInAgainRemedy;
+    if (!key.device) {
+        UnreadKeyFacts facts = unreadKeyFacts(key.refusedStatusWord, key.failure);
+        record.reason = std::move(facts.reason);
+        record.remedy = std::move(facts.remedy);
     } else {
         record.firmwareVersion = key.device->firmwareVersion;
         record.serialNumber = key.device->serialNumber;

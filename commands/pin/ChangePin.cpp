@@ -1,5 +1,6 @@
 #include "commands/pin/ChangePin.h"
 
+#include <optional>
 #include <string>
 
 #include "commands/ChangeOutcome.h"
@@ -7,8 +8,20 @@
 #include "commands/PinPrompt.h"
 #include "commands/pin/PinChange.h"
 #include "fido/KeySurvey.h"
+#include "secret/NfcText.h"
 #include "ui/DeviceStatusText.h"
 #include "ui/PinOutcomeText.h"
+
+namespace {
+
+// Whether two PINs are one to a key, which takes each in NFC.
+bool samePin(std::string_view a, std::string_view b) {
+    const std::optional<NfcText> first = toNfc(a);
+    const std::optional<NfcText> second = toNfc(b);
+    return first && second && first->text == second->text;
+}
+
+}  // namespace
 
 int changePin(const ProgramRequest& request, std::istream& in, std::ostream& out, std::ostream& err) {
     KeyAtHand chosen;
@@ -36,9 +49,10 @@ int changePin(const ProgramRequest& request, std::istream& in, std::ostream& out
     }
     SecureString current;
     if (!promptPin("Current PIN of KelvoroMFA key " + serial + ": ", in, err, current))
-        return reportUnchanged("no PIN was typed.", words, err);
-    const int written =
-        writeNewPin(device, in, err, words, [&](std::string_view pin) { device.changePin(current.view(), pin); });
+        return reportUnchanged(kNoPinTyped, words, err);
+    const int written = writeNewPin(
+        device, in, err, words, [&](std::string_view pin) { device.changePin(current.view(), pin); },
+        [&](std::string_view pin) { return samePin(current.view(), pin); });
     current.wipe();
     if (written != 0) return written;
     return reportChanged("The PIN of KelvoroMFA key " + serial + " is changed.\n", out, err);

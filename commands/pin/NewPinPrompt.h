@@ -19,6 +19,10 @@ std::string pinRuleText(const Fido::PinRuleBreak& broken);
 // The text for a PIN the key's own policy refused.
 extern const char* const kPinPolicyRefusedText;
 
+// The text for the current PIN given as the new one to a key that demands a
+// new PIN (forcePINChange), which refuses it.
+extern const char* const kSamePinRefusedText;
+
 // Asks for the new PIN and its repetition on err, for the key whose serial
 // number is given, until one keeps the rules and both agree; each refusal is
 // said on err and counted in `refusals`, which are at most kNewPinTries.

@@ -7,7 +7,8 @@
 #include "fido/Exception.h"
 
 int writeNewPin(const Fido::Device& device, std::istream& in, std::ostream& err, const ChangeWords& words,
-                const std::function<void(std::string_view newPin)>& write) {
+                const std::function<void(std::string_view newPin)>& write,
+                const std::function<bool(std::string_view newPin)>& isCurrentPin) {
     int refusals = 0;
     for (;;) {
         SecureString pin;
@@ -27,7 +28,8 @@ int writeNewPin(const Fido::Device& device, std::istream& in, std::ostream& err,
             }
         });
         if (policyRefused) {
-            err << kPinPolicyRefusedText << '\n' << std::flush;
+            const bool same = device.pinChangeRequired && isCurrentPin && isCurrentPin(pin.view());
+            err << (same ? kSamePinRefusedText : kPinPolicyRefusedText) << '\n' << std::flush;
             if (++refusals < kNewPinTries) continue;
             err << "kelvoro-credman: no new PIN was given in " << kNewPinTries << " tries. " << kPinUnchanged << '\n'
                 << std::flush;

@@ -14,9 +14,11 @@
 // has. Returns 0 when `write` succeeded; else the status and line of
 // reportFailedChange (commands/ChangeOutcome.h) with `words`: what refused the
 // PIN and that the PIN is unchanged, or that the key gave no answer and what
-// may have happened.
+// may have happened. A key that demands a new PIN refuses its current one:
+// `isCurrentPin`, where given, tells that refusal from the key's other rules.
 int writeNewPin(const Fido::Device& device, std::istream& in, std::ostream& err, const ChangeWords& words,
-                const std::function<void(std::string_view newPin)>& write);
+                const std::function<void(std::string_view newPin)>& write,
+                const std::function<bool(std::string_view newPin)>& isCurrentPin = {});
 
 // The commands' words for "the key's PIN is as it was".
 constexpr const char* kPinUnchanged = "The PIN is unchanged.";

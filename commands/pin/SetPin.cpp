@@ -30,6 +30,8 @@ int setPin(const ProgramRequest& request, std::istream& in, std::ostream& out, s
     }
     const int written = writeNewPin(device, in, err, words, [&](std::string_view pin) { device.setPin(pin); });
     if (written != 0) return written;
+    // The credentials of a key too old for the dialogue are not listed.
+    if (status == NotSupported) return reportChanged("The PIN of KelvoroMFA key " + serial + " is set.\n", out, err);
     return reportChanged("The PIN of KelvoroMFA key " + serial +
                              " is set. Its credentials are listed by kelvoro-credman, or by: kelvoro-credman "
                              "--list-credentials --key=" +

@@ -16,13 +16,17 @@ namespace {
 //   among them: echo is switched on, then the signal is taken again with the
 //   action it had before;
 // - the job control stops (POSIX): echo is switched on before the process
-//   stops, and off again once it is continued;
+//   stops;
 // - SIGCONT, which also ends a stop by SIGSTOP (not catchable): echo is
-//   switched off again before the read goes on.
+//   switched off again, what was typed while the process was stopped is
+//   thrown away, and the prompt is written again, as sudo and OpenSSH's
+//   readpassphrase draw it again after fg (the stop's handler does this
+//   itself when SIGCONT is ignored).
 // Every handler is installed with SA_RESTART, so an interrupted read of
-// standard input is taken up again where it was: a stop neither ends the read
-// nor loses what was already read. A signal that is ignored when echo goes off
-// (SIGHUP under nohup, a stop ignored by the parent) is left ignored.
+// standard input is taken up again: the PIN reader, which counts the prompts
+// written again (promptRedraws), drops what it read before. A signal that is
+// ignored when echo goes off (SIGHUP under nohup, a stop ignored by the
+// parent) is left ignored.
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGPIPE};
 constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 constexpr int kHandled[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT};
@@ -31,6 +35,13 @@ constexpr std::size_t kHandledCount = sizeof kHandled / sizeof kHandled[0];
 // Set while the PIN is being read; the handlers change the terminal only then.
 volatile sig_atomic_t atPrompt = 0;
 bool handlersInstalled = false;
+
+// The prompt written again after a stop, and where. Set while atPrompt is 0,
+// so the handlers never see it half-written.
+char promptText[512];
+std::size_t promptLength = 0;
+int promptFd = STDERR_FILENO;
+volatile sig_atomic_t redraws = 0;
 bool caught[kHandledCount] = {};
 struct sigaction previousActions[kHandledCount];
 
@@ -65,18 +76,36 @@ bool ownsTerminal() {
 }
 
 // Only the echo flag is changed: what the shell or the user set while the
-// process was stopped stays. Async-signal-safe: tcgetpgrp, getpgrp, tcgetattr
-// and tcsetattr only.
-void setPromptEcho(bool on) {
-    if (!atPrompt || !ownsTerminal()) return;
+// process was stopped stays. Echo goes off with TCSAFLUSH, which throws away
+// the input not yet read. Async-signal-safe: tcgetpgrp, getpgrp, tcgetattr and
+// tcsetattr only.
+bool setPromptEcho(bool on) {
+    if (!atPrompt || !ownsTerminal()) return false;
     termios mode{};
-    if (tcgetattr(STDIN_FILENO, &mode) != 0) return;
+    if (tcgetattr(STDIN_FILENO, &mode) != 0) return false;
     if (on) {
         mode.c_lflag |= ECHO;
+        tcsetattr(STDIN_FILENO, TCSANOW, &mode);
     } else {
         mode.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &mode);
     }
-    tcsetattr(STDIN_FILENO, TCSANOW, &mode);
+    return true;
+}
+
+// Continued in the terminal's foreground at the prompt: echo off, and the
+// prompt again, from its start. Async-signal-safe: write only, besides the
+// above.
+void resumePrompt() {
+    if (!setPromptEcho(false)) return;
+    redraws = redraws + 1;
+    std::size_t done = 0;
+    while (done < promptLength) {
+        const ssize_t n = write(promptFd, promptText + done, promptLength - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        done += static_cast<std::size_t>(n);
+    }
 }
 
 void restoreEchoAndReraise(int sig) {
@@ -103,15 +132,15 @@ void stopWithEchoOn(int sig) {
     sigprocmask(SIG_UNBLOCK, &only, &during);  // the process stops in here
     sigprocmask(SIG_SETMASK, &during, nullptr);
     sigaction(sig, &ours, nullptr);
-    // Continued. The SIGCONT handler does the same once this one returns,
-    // unless SIGCONT was ignored.
-    setPromptEcho(false);
+    // Continued. The SIGCONT handler takes the prompt up again once this one
+    // returns; where SIGCONT is ignored, this one does.
+    if (!caught[indexOf(SIGCONT)]) resumePrompt();
     errno = savedErrno;
 }
 
-void switchEchoOffAgain(int) {
+void takePromptUpAgain(int) {
     const int savedErrno = errno;
-    setPromptEcho(false);
+    resumePrompt();
     errno = savedErrno;
 }
 
@@ -129,7 +158,7 @@ void installHandlers() {
         } else if (isOneOf(sig, kStopSignals)) {
             action.sa_handler = stopWithEchoOn;
         } else {
-            action.sa_handler = switchEchoOffAgain;
+            action.sa_handler = takePromptUpAgain;
         }
         sigaction(sig, &action, nullptr);
     }
@@ -166,11 +195,20 @@ void setInputEcho(bool on) {
         atPrompt = 1;
         sigprocmask(SIG_SETMASK, &before, nullptr);
         // Not blocked here: in a background job this stops on SIGTTOU until
-        // the job is brought to the foreground.
+        // the job is brought to the foreground. TCSAFLUSH: a line typed ahead
+        // of the prompt is thrown away, not taken for the PIN.
         mode.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-        tcsetattr(STDIN_FILENO, TCSANOW, &mode);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &mode);
     }
 }
+
+void setPromptToRedraw(std::string_view prompt, PromptStream stream) {
+    promptLength = prompt.size() <= sizeof promptText ? prompt.size() : 0;
+    prompt.copy(promptText, promptLength);
+    promptFd = stream == PromptStream::Output ? STDOUT_FILENO : STDERR_FILENO;
+}
+
+std::uint32_t promptRedraws() { return static_cast<std::uint32_t>(redraws); }
 
 void ignoreBrokenPipe() {
     // NOLINTNEXTLINE(cert-err33-c): SIG_IGN for SIGPIPE cannot fail; the previous action is of no use

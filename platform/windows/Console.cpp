@@ -5,7 +5,8 @@
 
 namespace platform {
 
-// Only ENABLE_ECHO_INPUT is changed. When standard input is not a console the
+// Only ENABLE_ECHO_INPUT is changed; switching it off also throws away the
+// console input not yet read. When standard input is not a console the
 // calls fail without effect, and their results are not looked at.
 void setInputEcho(bool on) {
     HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
@@ -15,9 +16,16 @@ void setInputEcho(bool on) {
         mode |= ENABLE_ECHO_INPUT;
     } else {
         mode &= ~static_cast<DWORD>(ENABLE_ECHO_INPUT);
+        FlushConsoleInputBuffer(input);  // what was typed ahead of the prompt
     }
     SetConsoleMode(input, mode);
 }
+
+// A Windows console has no job control: the process is never stopped at the
+// prompt, so the prompt is never written again.
+void setPromptToRedraw(std::string_view, PromptStream) {}
+
+std::uint32_t promptRedraws() { return 0; }
 
 void ignoreBrokenPipe() {}
 

@@ -4,12 +4,14 @@
 // raise events or throw while a transition is running.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "fido/DeviceStatus.h"
 #include "fido/Exception.h"
+#include "fido/KeySurvey.h"
 #include "fido/UnopenedKey.h"
 #include "fido/UnreadableRelyingParty.h"
 
@@ -85,7 +87,8 @@ struct FakeProvider {
     using Device = FakeDevice;
     using Credential = FakeCredential;
 
-    static std::vector<FakeDevice> enumDevices(std::vector<Fido::UnopenedKey>& unopened) {
+    static std::vector<FakeDevice> enumDevices(std::vector<Fido::UnopenedKey>& unopened,
+                                               std::optional<Fido::SurveyedKey>& /*stopped*/) {
         ++world().enumerations;
         unopened.insert(unopened.end(), world().unopened.begin(), world().unopened.end());
         if (world().enumerationFails) throw Fido::Exception("fido_dev_info_manifest", "FIDO_ERR_INTERNAL");

@@ -47,7 +47,7 @@ TEST(ExceptionMapping, EachCodeGivesItsClassAndFidoErrName) {
         {FIDO_ERR_NOT_ALLOWED, typeid(Fido::NotAllowedException), "FIDO_ERR_NOT_ALLOWED"},
         // Neighbours of the mapped codes stay in the base class.
         {0x33, typeid(Fido::Exception), "FIDO_ERR_PIN_AUTH_INVALID"},
-        {FIDO_ERR_NO_CREDENTIALS, typeid(Fido::Exception), "FIDO_ERR_NO_CREDENTIALS"},
+        {FIDO_ERR_NO_CREDENTIALS, typeid(Fido::NoCredentialsException), "FIDO_ERR_NO_CREDENTIALS"},
         // No answer to a request that went out, or may have: what it asked may have happened.
         {FIDO_ERR_TX, typeid(Fido::NoAnswerException), "FIDO_ERR_TX"},
         {-2, typeid(Fido::NoAnswerException), "FIDO_ERR_RX"},

@@ -2,6 +2,8 @@
 // input is not a terminal (see PinEchoTest for that).
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -87,6 +89,47 @@ TEST(PinEntry, ListingPromptRaisesTheTrimmedLineAndMovesToTheNextLine) {
 
 TEST(PinEntry, DeletionPromptRaisesTheTrimmedLineAndMovesToTheNextLine) {
     expectPinsOfEveryLine<DeletePinEnterInteraction>("Enter device PIN to confirm credential deletion: ");
+}
+
+// The commands' lines: an unlocking PIN as the dialogue's, but an empty line
+// is the answer "no PIN"; a new PIN is the whole line but its line end.
+struct KindCase {
+    const char* name;
+    PinLineKind kind;
+    std::string input;
+    std::string pin;
+    bool blanksDropped;
+    std::string unread;
+};
+
+const KindCase kKindCases[] = {
+    {"dialogue: blanks dropped are told", PinLineKind::Unlock, " 12 34\t\n", "12 34", true, ""},
+    {"dialogue: none dropped", PinLineKind::Unlock, "1234\r\n", "1234", false, ""},
+    {"dialogue: a blank line skipped is not told", PinLineKind::Unlock, "  \n1234\n", "1234", false, ""},
+    {"command: an empty line is no PIN", PinLineKind::UnlockOrNone, "\n1234\n", "", false, "1234\n"},
+    {"command: blanks alone are no PIN", PinLineKind::UnlockOrNone, " \t \r\n1234\n", "", true, "1234\n"},
+    {"command: blanks at the ends dropped", PinLineKind::UnlockOrNone, "  pass word \r\ne\n", "pass word", true, "e\n"},
+    {"new: blanks at the ends kept", PinLineKind::New, " pass word \t\r\ne\n", " pass word \t", false, "e\n"},
+    {"new: an empty line is no PIN", PinLineKind::New, "\r\n1234\n", "", false, "1234\n"},
+    {"new: blanks alone are kept", PinLineKind::New, "  \n", "  ", false, ""},
+    {"new: only the line end's CR goes", PinLineKind::New, "12\r\r\n", "12\r", false, ""},
+    {"new: blanks past 256 bytes make the PIN longer than the room", PinLineKind::New,
+     "4321" + std::string(300, ' ') + "\ne\n", "4321" + std::string(252, ' '), false, "e\n"},
+    {"new: the end of input ends the PIN", PinLineKind::New, " 98 ", " 98 ", false, ""},
+};
+
+TEST(PinLineKinds, EachPromptTakesItsOwnPartOfTheLine) {
+    for (const KindCase& c : kKindCases) {
+        SCOPED_TRACE(c.name);
+        std::istringstream in(c.input);
+        SecureString pin;
+        EXPECT_EQ(readPinLine(in, pin, c.kind), c.blanksDropped);
+        EXPECT_EQ(pin.view(), c.pin);
+        EXPECT_EQ(in.fail(), c.pin.empty());
+        in.clear();
+        const std::string unread{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        EXPECT_EQ(unread, c.unread);
+    }
 }
 
 TEST(PinEntry, StreamStaysUsableAfterEndOfInput) {

@@ -1,8 +1,9 @@
 // Job control at the PIN prompt, on a pseudo-terminal under an interactive
 // shell as a user meets it: the job is stopped at the prompt (Ctrl-Z, or a
 // read or write from the background) and brought back with fg. While it is
-// stopped the terminal echoes for the shell; once it is continued, the rest of
-// the PIN is read without echo and added to what was read before the stop.
+// stopped the terminal echoes for the shell; once it is continued, echo is off
+// again and the prompt is drawn again, and the PIN is typed anew: what was
+// read of it before the stop is dropped.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -17,8 +18,8 @@
 namespace {
 
 const std::string kShellPrompt = "[shell] ";
-// The PIN is typed in two parts; Ctrl-D hands the first part to the program
-// before the stop, without ending its line.
+// Before the stop the PIN is begun; Ctrl-D hands that part to the program
+// without ending its line.
 const std::string kPinStart = "s3cret";
 const std::string kPinEnd = "4711";
 const std::string kPin = kPinStart + kPinEnd;
@@ -61,12 +62,14 @@ void expectPinNeverShown(const TerminalSession& terminal) {
     EXPECT_EQ(terminal.shown.find(kPinEnd), std::string::npos) << terminal.shown;
 }
 
-// Brings the stopped prompt back with fg: echo goes off again, the rest of the
-// PIN (`pinEnd`) is read unseen, and the program ends as usual.
-void finishInForeground(TerminalSession& terminal, const std::string& pinEnd) {
+// Brings the stopped prompt back with fg: echo goes off again, the prompt is
+// drawn again, the whole PIN typed then is read unseen, and the program ends
+// as usual. Had the part read before the stop been kept, the PIN would differ.
+void finishInForeground(TerminalSession& terminal) {
     terminal.type("fg\n");
+    ASSERT_TRUE(terminal.showsWithinPatience("Enter device pin: ")) << "no prompt after fg\n" << terminal.shown;
     ASSERT_TRUE(terminal.echoOffWithinPatience()) << "echo stays on after fg\n" << terminal.shown;
-    terminal.type(pinEnd + "\n");
+    terminal.type(kPin + "\n");
     ASSERT_TRUE(terminal.showsWithinPatience("[pin matches]\r\n[echo on]\r\n[type a line]\r\n")) << terminal.shown;
     terminal.type("typed after the prompt\n");
     ASSERT_TRUE(terminal.showsWithinPatience("[done]\r\n")) << terminal.shown;
@@ -85,7 +88,7 @@ void PrintTo(const StopCase& c, std::ostream* out) { *out << c.name; }
 
 class PinPromptJobStop : public ::testing::TestWithParam<StopCase> {};
 
-TEST_P(PinPromptJobStop, EchoesWhileStoppedAndReadsOnUnseenAfterFg) {
+TEST_P(PinPromptJobStop, EchoesWhileStoppedAndPromptsAgainUnseenAfterFg) {
     const StopCase& c = GetParam();
     TerminalSession terminal(underShell(c.shell, {"HELPER=" PIN_SCREEN_HELPER, "PIN=" + kPin}));
     ASSERT_TRUE(terminal.started());
@@ -111,7 +114,7 @@ TEST_P(PinPromptJobStop, EchoesWhileStoppedAndReadsOnUnseenAfterFg) {
     terminal.type("stty -echoctl\n");
     ASSERT_TRUE(terminal.showsWithinPatience(kShellPrompt)) << terminal.shown;
 
-    finishInForeground(terminal, kPinEnd);
+    finishInForeground(terminal);
     if (HasFatalFailure()) return;
     EXPECT_EQ(terminal.localModes() & ECHOCTL, 0U) << "stty -echoctl was undone";
 
@@ -128,8 +131,9 @@ INSTANTIATE_TEST_SUITE_P(Stops, PinPromptJobStop,
                          [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
 
 // SIGSTOP cannot be caught: echo stays off while stopped, and a shell that
-// puts back its own settings switches it on. SIGCONT switches it off again.
-TEST(PinPromptJobStop, StopSignalThenContinueSwitchesEchoOffAgain) {
+// puts back its own settings switches it on. SIGCONT switches it off again,
+// throws away what was typed meanwhile and draws the prompt again.
+TEST(PinPromptJobStop, StopSignalThenContinueSwitchesEchoOffAndPromptsAgain) {
     TerminalSession terminal(TerminalStart({PIN_SCREEN_HELPER, kPin}));
     ASSERT_TRUE(terminal.started());
     ASSERT_TRUE(terminal.showsWithinPatience("Enter device pin: ")) << terminal.shown;
@@ -139,9 +143,11 @@ TEST(PinPromptJobStop, StopSignalThenContinueSwitchesEchoOffAgain) {
     ASSERT_EQ(kill(terminal.child, SIGSTOP), 0);
     ASSERT_TRUE(terminal.stoppedWithinPatience());
     terminal.setEcho(true);
+    terminal.type("typed while stopped");
     ASSERT_EQ(kill(terminal.child, SIGCONT), 0);
+    ASSERT_TRUE(terminal.showsWithinPatience("typed while stoppedEnter device pin: ")) << terminal.shown;
     ASSERT_TRUE(terminal.echoOffWithinPatience()) << "echo stays on after SIGCONT";
-    terminal.type(kPinEnd + "\n");
+    terminal.type(kPin + "\n");
     ASSERT_TRUE(terminal.showsWithinPatience("[pin matches]\r\n[echo on]\r\n")) << terminal.shown;
     expectPinNeverShown(terminal);
 }
@@ -193,7 +199,7 @@ TEST_P(PinPromptInBackground, ContinuedWithoutTheTerminalLeavesItsEchoAlone) {
 
     // Brought to the foreground, the prompt has the terminal again: echo off.
     terminal.setEcho(true);
-    finishInForeground(terminal, kPin);
+    finishInForeground(terminal);
     if (HasFatalFailure()) return;
     terminal.type("exit\n");
     const int status = terminal.endStatus();
@@ -258,8 +264,8 @@ INSTANTIATE_TEST_SUITE_P(Signals, PinPromptIgnoredSignal,
                              return std::string(info.param.name);
                          });
 
-// The whole program on simulated keys: Ctrl-Z at its PIN prompt, fg, the PIN,
-// and the credential list follows.
+// The whole program on simulated keys: Ctrl-Z at its PIN prompt, fg, the
+// prompt again, the PIN, and the credential list follows.
 TEST(ProgramUnderShell, CtrlZAtThePinPromptThenFgGoesOnToTheCredentials) {
     TerminalSession terminal(underShell(kDash, {"PROGRAM=" CREDMAN_SIM, "SCENARIO=" SIM_SCENARIO}));
     ASSERT_TRUE(terminal.started());
@@ -275,6 +281,7 @@ TEST(ProgramUnderShell, CtrlZAtThePinPromptThenFgGoesOnToTheCredentials) {
     ASSERT_TRUE(terminal.showsWithinPatience(kShellPrompt)) << terminal.shown;
     EXPECT_TRUE(terminal.echoes()) << "echo is off while the program is stopped";
     terminal.type("fg\n");
+    ASSERT_TRUE(terminal.showsWithinPatience("Enter device pin: ")) << "no prompt after fg\n" << terminal.shown;
     ASSERT_TRUE(terminal.echoOffWithinPatience()) << "echo stays on after fg\n" << terminal.shown;
     terminal.type("4321\n");
     ASSERT_TRUE(
