@@ -247,7 +247,8 @@ ProgramRequest readCommandLine(int argc, char* argv[], std::ostream& out, std::o
         }
         if (c >= firstModifierValue && c < firstModifierValue + static_cast<int>(modifiers.size())) {
             const ModifierRow& modifier = modifiers[static_cast<std::size_t>(c - firstModifierValue)];
-            const std::string problem = modifier.readArgument(request, optarg);
+            // Every option that goes with a command takes an argument: getopt_long sets optarg.
+            const std::string problem = modifier.readArgument(request, optarg != nullptr ? optarg : "");
             if (!problem.empty()) return usageError(problem, err);
             modifiersGiven |= modifier.bit;
             continue;

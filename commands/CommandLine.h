@@ -17,6 +17,7 @@ enum class Command : std::uint8_t {
     SetPin,
     ChangePin,
     Reset,
+    RenameCredential,
     ListFingerprints,
     AddFingerprint,
     RenameFingerprint,
@@ -31,8 +32,15 @@ struct ProgramRequest {
     ListFormat format = ListFormat::Text;
     // --key: a serial number or a node, as the user wrote it.
     std::optional<std::string> key;
-    // --delete-credential: the full credential ID.
+    // --delete-credential, --rename-credential: the full credential ID.
     std::vector<unsigned char> credentialId;
+    // --user-name, --display-name: a credential's new names, UTF-8 of at most
+    // kLongestUserName bytes; none: the name stays as it is. An empty display
+    // name removes it.
+    std::optional<std::string> userName;
+    std::optional<std::string> displayName;
+    // --rp-id: the full ID of the relying party to work in.
+    std::optional<std::string> rpId;
     // --rename-fingerprint, --delete-fingerprint: the full fingerprint ID.
     std::vector<unsigned char> templateId;
     // --name: a fingerprint's name, UTF-8.
@@ -54,3 +62,7 @@ ProgramRequest readCommandLine(int argc, char* argv[], std::ostream& out, std::o
 // The shortest credential ID --delete-credential takes, in bytes: WebAuthn's
 // credential IDs hold at least 16 bytes, so a shorter one is a shortened form.
 constexpr std::size_t kShortestCredentialId = 16;
+
+// The longest user name or display name --rename-credential gives, in bytes:
+// the least that CTAP 2.1 has a key keep of each.
+constexpr std::size_t kLongestUserName = 64;

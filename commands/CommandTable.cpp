@@ -7,6 +7,7 @@
 #include "commands/PinPrompt.h"
 #include "commands/credentials/DeleteCredential.h"
 #include "commands/credentials/ListCredentials.h"
+#include "commands/credentials/RenameCredential.h"
 #include "commands/fingerprints/AddFingerprint.h"
 #include "commands/fingerprints/DeleteFingerprint.h"
 #include "commands/fingerprints/ListFingerprints.h"
@@ -15,6 +16,7 @@
 #include "commands/keys/Reset.h"
 #include "commands/pin/ChangePin.h"
 #include "commands/pin/SetPin.h"
+#include "ui/OutsideText.h"
 
 namespace {
 
@@ -49,6 +51,13 @@ std::string readCredentialId(ProgramRequest& request, std::string_view text) {
                "' is shortened: give it in full, as --list-credentials prints it";
     }
     return {};
+}
+
+// Read once the whole line is, the names among it.
+std::string readRenamedCredential(ProgramRequest& request, std::string_view text) {
+    if (!request.userName && !request.displayName)
+        return "option '--rename-credential' needs '--user-name', '--display-name' or both";
+    return readCredentialId(request, text);
 }
 
 std::string readTemplateId(ProgramRequest& request, std::string_view text) {
@@ -88,6 +97,33 @@ std::string readFormat(ProgramRequest& request, std::string_view text) {
     return "invalid argument '" + std::string(text) + "' for '--format'; valid arguments are 'text', 'json', 'csv'";
 }
 
+// A credential's new name: UTF-8 of at most kLongestUserName bytes.
+std::string nameProblem(std::string_view option, std::string_view text) {
+    if (!isValidUtf8(text)) return "the argument of '--" + std::string(option) + "' is not UTF-8";
+    if (text.size() > kLongestUserName) {
+        return "the argument of '--" + std::string(option) + "' has " + std::to_string(text.size()) +
+               " bytes; a key keeps at most " + std::to_string(kLongestUserName);
+    }
+    return {};
+}
+
+std::string readUserName(ProgramRequest& request, std::string_view text) {
+    if (text.empty()) return "option '--user-name' needs a name: a credential keeps its user name";
+    request.userName = std::string(text);
+    return nameProblem("user-name", text);
+}
+
+std::string readDisplayName(ProgramRequest& request, std::string_view text) {
+    request.displayName = std::string(text);
+    return nameProblem("display-name", text);
+}
+
+std::string readRpId(ProgramRequest& request, std::string_view text) {
+    if (text.empty()) return "option '--rp-id' needs a relying party's ID";
+    request.rpId = std::string(text);
+    return {};
+}
+
 int runListKeys(const ProgramRequest& request, std::istream& /*in*/, std::ostream& out, std::ostream& err) {
     return listKeys(request.format, out, err);
 }
@@ -107,11 +143,17 @@ const std::vector<CommandRow>& commandRows() {
         // The credentials.
         {Command::ListCredentials,  "list-credentials",   "",       CommandGroup::Credentials,
             "list the credentials of each key, asking each key's PIN once",
-            ModKey | ModFormat,  true,  nullptr,            listCredentials},
+            ModKey | ModFormat | ModRpId,
+                                 true,  nullptr,            listCredentials},
         {Command::DeleteCredential, "delete-credential",  "ID",     CommandGroup::Credentials,
             "delete the credential with this full ID (hex, as --list-credentials prints it), once the PIN "
             "is entered a second time",
-            ModKey,              true,  readCredentialId,   deleteCredential},
+            ModKey | ModRpId,    true,  readCredentialId,   deleteCredential},
+        {Command::RenameCredential, "rename-credential",  "ID",     CommandGroup::Credentials,
+            "give the credential with this full ID a new user name, display name or both (the other and the "
+            "user ID stay); keys with CTAP 2.1 credential management",
+            ModKey | ModUserName | ModDisplayName | ModRpId,
+                                 true,  readRenamedCredential, renameCredential},
         // The PIN.
         {Command::SetPin,           "set-pin",            "",       CommandGroup::Pin,
             "set the first PIN of a key that has none",
@@ -157,6 +199,16 @@ const std::vector<ModifierRow>& modifierRows() {
         {ModFormat, "format",  "FORMAT",
             "the list's format: text (the default), json, csv",
             false,      readFormat},
+        {ModUserName, "user-name", "NAME",
+            "the credential's new user name: UTF-8, at most 64 bytes",
+            false,      readUserName},
+        {ModDisplayName, "display-name", "NAME",
+            "the credential's new display name: UTF-8, at most 64 bytes; empty (--display-name=) removes it",
+            false,      readDisplayName},
+        {ModRpId,   "rp-id",   "ID",
+            "work in the relying party with this full ID only, also where the key keeps it shortened (its "
+            "SHA-256 must be the key's rpIDHash)",
+            false,      readRpId},
         {ModName,   "name",    "NAME",
             "a fingerprint's name (UTF-8)",
             false,      readName},

@@ -21,7 +21,10 @@ enum class CommandGroup : std::uint8_t { Keys, Credentials, Pin, Settings, Finge
 enum Modifier : unsigned {
     ModKey = 1U << 0,
     ModFormat = 1U << 1,
-    ModName = 1U << 2,
+    ModUserName = 1U << 2,
+    ModDisplayName = 1U << 3,
+    ModRpId = 1U << 4,
+    ModName = 1U << 5,
 };
 
 // A command: takes the parsed request and the three streams, returns the exit

@@ -23,6 +23,14 @@ public:
     // Deletes this credential from its key.
     void remove(std::string_view pin) const;
 
+    // Replaces the user entity this credential carries on its key (credential
+    // management's updateUserInformation, CTAP 2.1): the user ID kept, the
+    // user name and display name these; an empty one is sent as absent, which
+    // has the key remove it. Throws Fido::InvalidCommandException when the key
+    // does not know the command libfido2 sends it under, and as throwError
+    // does otherwise.
+    void updateUser(std::string_view pin, const std::string& newUserName, const std::string& newDisplayName) const;
+
     // Not owned: the device list that holds the key outlives this credential.
     const Device* device;
     std::vector<unsigned char> credentialId;

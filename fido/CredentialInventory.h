@@ -24,6 +24,9 @@ struct CredentialInventory {
     std::vector<Credential> credentials;
     // In the key's order of relying parties.
     std::vector<UnreadableRelyingParty> unreadable;
+    // Read for one relying party by its full ID: whether the key holds a
+    // relying party whose rpIDHash is that ID's SHA-256.
+    bool relyingPartyFound = false;
 };
 
 }  // namespace Fido

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -51,6 +52,14 @@ bool hashMatchesId(const std::string& rpId, const std::vector<unsigned char>& rp
     return std::equal(rpIdHash.begin(), rpIdHash.end(), std::begin(digest), std::end(digest));
 }
 
+// Whether the relying party the key listed is the one with this full ID: its
+// rpIDHash is the ID's SHA-256. A key that gave no hash is matched by the ID
+// it returned.
+bool isRelyingParty(const std::string& fullId, const std::string& rpId, const std::vector<unsigned char>& rpIdHash) {
+    if (rpIdHash.empty()) return rpId == fullId;
+    return hashMatchesId(fullId, rpIdHash);
+}
+
 CredentialMetadata readMetadata(fido_dev_t* dev, const char* pin) {
     MetadataPtr metadata(fido_credman_metadata_new());
     if (!metadata) throw Exception("fido_credman_metadata_new", "unable to allocate memory");
@@ -63,7 +72,8 @@ CredentialMetadata readMetadata(fido_dev_t* dev, const char* pin) {
 // credentials cannot be asked for by its ID is skipped and named. `pin` goes
 // to every call; nullptr when the device object holds a token, which the
 // calls then use.
-void readCredentials(const Device& device, const char* pin, CredentialInventory& inventory) {
+void readCredentials(const Device& device, const char* pin, const std::optional<std::string>& fullRpId,
+                     CredentialInventory& inventory) {
     fido_dev_t* dev = device.handle.get();
     RpListPtr rps(fido_credman_rp_new());
     if (!rps) throw Exception("fido_credman_rp_new", "unable to allocate memory");
@@ -78,9 +88,14 @@ void readCredentials(const Device& device, const char* pin, CredentialInventory&
     for (std::size_t i = 0; i < rpCount; ++i) {
         std::string rpId = orEmpty(fido_credman_rp_id(rps.get(), i));
         std::vector<unsigned char> rpIdHash = rpIdHashAt(rps.get(), i);
-        // libfido2 asks by the hash of the ID it is given: for a shortened
-        // ID that is no relying party the key holds.
-        if (!hashMatchesId(rpId, rpIdHash)) {
+        if (fullRpId) {
+            // Asked for by the full ID, which libfido2 hashes as the key did.
+            if (!isRelyingParty(*fullRpId, rpId, rpIdHash)) continue;
+            inventory.relyingPartyFound = true;
+            rpId = *fullRpId;
+        } else if (!hashMatchesId(rpId, rpIdHash)) {
+            // libfido2 asks by the hash of the ID it is given: for a shortened
+            // ID that is no relying party the key holds.
             inventory.unreadable.push_back({std::move(rpId), std::move(rpIdHash), Reason::ShortenedId});
             continue;
         }
@@ -96,10 +111,11 @@ void readCredentials(const Device& device, const char* pin, CredentialInventory&
     }
 }
 
-CredentialInventory readAll(const Device& device, const char* pin, bool withMetadata) {
+CredentialInventory readAll(const Device& device, const char* pin, bool withMetadata,
+                            const std::optional<std::string>& fullRpId) {
     CredentialInventory inventory;
     if (withMetadata) inventory.metadata = readMetadata(device.handle.get(), pin);
-    readCredentials(device, pin, inventory);
+    readCredentials(device, pin, fullRpId, inventory);
     return inventory;
 }
 
@@ -107,7 +123,8 @@ CredentialInventory readAll(const Device& device, const char* pin, bool withMeta
 
 #ifdef KELVORO_HAVE_FIDO_PUAT
 
-CredentialInventory Device::readInventory(std::string_view pin, bool withMetadata) const {
+CredentialInventory Device::readInventory(std::string_view pin, bool withMetadata,
+                                          const std::optional<std::string>& rpId) const {
     // Released in reverse order on every way out: the lists, the token (which
     // libfido2 overwrites as it lets it go), the key is closed, then the PIN's
     // copy is overwritten. The device object is shared with the deletion,
@@ -119,17 +136,18 @@ CredentialInventory Device::readInventory(std::string_view pin, bool withMetadat
 
     const int r = fido_dev_get_puat(handle.get(), FIDO_PUAT_CREDMAN, nullptr, pinCopy.c_str());
     if (r != FIDO_OK) throwError("fido_dev_get_puat", r);
-    return readAll(*this, nullptr, withMetadata);
+    return readAll(*this, nullptr, withMetadata, rpId);
 }
 
 #else
 
-CredentialInventory Device::readInventory(std::string_view pin, bool withMetadata) const {
+CredentialInventory Device::readInventory(std::string_view pin, bool withMetadata,
+                                          const std::optional<std::string>& rpId) const {
     // Released in reverse order on every way out: the lists, the key is
     // closed, then the PIN's copy is overwritten.
     const PinCopy pinCopy(pin, withMetadata ? "fido_credman_get_dev_metadata" : "fido_credman_get_dev_rp");
     OpenKey key(handle.get());
-    return readAll(*this, pinCopy.c_str(), withMetadata);
+    return readAll(*this, pinCopy.c_str(), withMetadata, rpId);
 }
 
 #endif

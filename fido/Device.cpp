@@ -64,6 +64,7 @@ void Device::readPinFacts(const fido_cbor_info_t* info) {
     pinChangeRequired = fido_cbor_info_new_pin_required(info);
     credentialSlotsLeft = fido_cbor_info_rk_remaining(info);
     pinSet = option(info, "clientPin");
+    credentialManagement21 = option(info, "credMgmt").value_or(false);
     fingerprintsEnrolled = option(info, "bioEnroll");
     if (!fingerprintsEnrolled) fingerprintsEnrolled = option(info, "userVerificationMgmtPreview");
     alwaysUv = option(info, "alwaysUv");

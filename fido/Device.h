@@ -76,7 +76,13 @@ public:
     // credentials cannot be read (skipped, not a failure). Where libfido2
     // keeps a token, all of it is read with one. Throws a Fido::Exception on
     // any other failure, and nothing partly read is returned.
-    CredentialInventory readInventory(std::string_view pin, bool withMetadata) const;
+    //
+    // With `rpId`, the full ID of one relying party: only the relying party
+    // whose rpIDHash is that ID's SHA-256 is read, by that ID, shortened or
+    // not, its credentials carrying it; relyingPartyFound says whether the key
+    // holds one.
+    CredentialInventory readInventory(std::string_view pin, bool withMetadata,
+                                      const std::optional<std::string>& rpId = std::nullopt) const;
 
     // Shared by all copies; freed with fido_dev_free by the last one, never
     // left open between operations.
@@ -93,6 +99,9 @@ public:
     bool pinChangeRequired = false;             // forcePINChange: the PIN must be changed before use
     std::int64_t credentialSlotsLeft = -1;      // discoverable credentials it has room for; -1: not told
     std::optional<bool> pinSet;                 // the clientPin option; none: the key has no PIN support
+    // The credMgmt option: CTAP 2.1 credential management, which brings
+    // updateUserInformation. A 2.1-pre key has only credentialMgmtPreview.
+    bool credentialManagement21 = false;
     // The bioEnroll option (CTAP 2.1's bio enrollment, 0x09), else
     // userVerificationMgmtPreview (the preview command 0x40): whether the
     // key's fingerprint sensor holds a fingerprint; none: it has no sensor.

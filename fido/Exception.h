@@ -67,6 +67,12 @@ class NotAllowedException : public Exception {
     using Exception::Exception;
 };
 
+// The key answered that it does not know the command it was sent
+// (FIDO_ERR_INVALID_COMMAND): nothing of it was done.
+class InvalidCommandException : public Exception {
+    using Exception::Exception;
+};
+
 // The fingerprint sensor has no room for another fingerprint
 // (FIDO_ERR_FP_DATABASE_FULL).
 class FingerprintDatabaseFullException : public Exception {

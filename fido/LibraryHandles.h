@@ -22,7 +22,12 @@ struct RkListFree {
     void operator()(fido_credman_rk_t* rk) const noexcept { fido_credman_rk_free(&rk); }
 };
 
+struct CredFree {
+    void operator()(fido_cred_t* cred) const noexcept { fido_cred_free(&cred); }
+};
+
 using DevPtr = std::unique_ptr<fido_dev_t, DevFree>;
+using CredPtr = std::unique_ptr<fido_cred_t, CredFree>;
 using CborInfoPtr = std::unique_ptr<fido_cbor_info_t, CborInfoFree>;
 using RpListPtr = std::unique_ptr<fido_credman_rp_t, RpListFree>;
 using RkListPtr = std::unique_ptr<fido_credman_rk_t, RkListFree>;

@@ -536,6 +536,12 @@ Bytes Authenticator::credentialManagement(const cbor_item_t* params, bool previe
         case 0x02:
         case 0x04:
         case 0x06: break;
+        case 0x07:
+            // CTAP 2.1 brought it; the preview command has it only where the
+            // firmware kept that command in step.
+            if (!config.pinUvAuthToken) return status(kInvalidSubcommand);
+            if (preview && !config.userUpdateUnderPreview) return status(kInvalidCommand);
+            break;
         default: return status(kInvalidSubcommand);
     }
 
@@ -571,6 +577,7 @@ Bytes Authenticator::credentialManagement(const cbor_item_t* params, bool previe
             keepListing = true;
             return beginRelyingParties();
         case 0x04: keepListing = true; return beginCredentials(subParams);
+        case 0x07: return updateUserInformation(subParams);
         default: return deleteCredential(subParams);
     }
 }

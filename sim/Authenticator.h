@@ -2,9 +2,10 @@
 // The CTAP2 side of a simulated key: authenticatorGetInfo,
 // authenticatorClientPIN (PIN/UV auth protocols 1 and 2: retries, key
 // agreement, setPIN, changePIN, tokens), authenticatorReset and
-// authenticatorCredentialManagement (0x0A, and the 0x41 preview), and on a key
-// with a fingerprint sensor authenticatorBioEnrollment (0x09, and the 0x40
-// preview; sim/Bio.cpp).
+// authenticatorCredentialManagement (0x0A, and the 0x41 preview; its
+// updateUserInformation in sim/UserInformation.cpp), and on a key with a
+// fingerprint sensor authenticatorBioEnrollment (0x09, and the 0x40 preview;
+// sim/Bio.cpp).
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -123,6 +124,7 @@ private:
     Bytes beginCredentials(const cbor_item_t* subParams);
     Bytes nextCredential();
     Bytes deleteCredential(const cbor_item_t* subParams);
+    Bytes updateUserInformation(const cbor_item_t* subParams);  // sim/UserInformation.cpp
     Bytes relyingPartyAnswer(std::size_t held, bool withTotal);
     // authenticatorBioEnrollment, in sim/Bio.cpp.
     Bytes bioEnrollment(const cbor_item_t* params, bool preview);

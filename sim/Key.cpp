@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "sim/Authenticator.h"
+#include "sim/Cbor.h"
 #include "sim/PinProtocol.h"
 
 namespace sim {
@@ -268,6 +269,10 @@ void Key::dispatch(std::uint32_t cid, std::uint8_t cmd, const Bytes& payload) {
                     unplug();
                     return;
                 }
+                if (answersNever(payload)) {
+                    unplug();
+                    return;
+                }
                 if (const std::uint32_t work = authenticator->takeWorkMs(); work != 0 && delay) delay(work);
                 // While it waits for a touch the key says so, and the user's
                 // time passes on its clock.
@@ -288,6 +293,24 @@ void Key::dispatch(std::uint32_t cid, std::uint8_t cmd, const Bytes& payload) {
         default: break;
     }
     sendError(cid, kErrInvalidCmd);
+}
+
+bool Key::answersNever(const Bytes& request) const {
+    const std::optional<Faults::Request>& cut = settings.faults.unplugAnswering;
+    if (!cut || request.empty()) return false;
+    const auto family = [](std::uint8_t command) -> std::uint8_t {
+        if (command == 0x41) return 0x0A;
+        if (command == 0x40) return 0x09;
+        return command;
+    };
+    if (family(request[0]) != family(cut->command)) return false;
+    if (!cut->subCommand) return true;
+    // clientPIN and bio enrollment carry their subCommand under 0x02, the
+    // others under 0x01.
+    const std::int64_t subCommandKey = family(request[0]) == 0x06 || family(request[0]) == 0x09 ? 0x02 : 0x01;
+    const cbor::Item params = cbor::decode(request.data() + 1, request.size() - 1);
+    const cbor_item_t* subCommand = params ? cbor::find(params.get(), subCommandKey) : nullptr;
+    return subCommand != nullptr && cbor::asUnsigned(subCommand) == cut->subCommand;
 }
 
 bool Key::holdsChannel(std::uint32_t cid) const {

@@ -50,6 +50,18 @@ struct Faults {
                                                     // database cannot be read
     // Pulled out once it has sent this many input reports: open handles fail from then on.
     std::optional<std::uint64_t> unplugAfterReports;
+    // Pulled out once it has carried out a CTAP2 request of this command (its
+    // preview form counts: 0x41 as 0x0A, 0x40 as 0x09) and, where given, this
+    // subCommand, before its answer goes out: the change is made, the answer
+    // never comes, whatever came before it.
+    struct Request {
+        std::uint8_t command = 0;
+        std::optional<std::uint64_t> subCommand;
+    };
+    std::optional<Request> unplugAnswering;
+    // updateUserInformation keeps only this many bytes of each name, fewer
+    // than the 64 CTAP 2.1 has a key keep, and answers success all the same.
+    std::optional<std::uint64_t> namesKeptTo;
 };
 
 // How long libfido2 1.12 and later try to lock a key another program holds
@@ -160,6 +172,14 @@ struct KeyConfig {
     // option nor credMgmt, only credentialMgmtPreview; it hands out tokens by
     // getPinToken alone, and manages credentials by the preview command 0x41.
     bool pinUvAuthToken = true;
+    // Where the key takes updateUserInformation (credential management's
+    // subcommand 0x07, new in CTAP 2.1): under authenticatorCredentialManagement
+    // (0x0A) alone, as a strict CTAP 2.1 key does, answering the preview
+    // command 0x41 with it INVALID_COMMAND; or under both, as firmware that
+    // kept the preview command in step does. A 2.1-pre key takes it under
+    // neither (INVALID_SUBCOMMAND). The scenario's "updateUserInformation":
+    // "0x0A" or "0x0A+0x41" (the default).
+    bool userUpdateUnderPreview = true;
     std::vector<StoredCredential> credentials;
     std::optional<Sensor> sensor;  // none: no fingerprint sensor
     ConfigSwitches config;
@@ -262,6 +282,9 @@ public:
     const Counters& counters() const { return stats; }
 
 private:
+    // Whether the unplugAnswering fault takes the key away instead of
+    // answering this CTAP2 request.
+    bool answersNever(const Bytes& request) const;
     struct Handle {
         int id;
         Opener opener;

@@ -188,9 +188,9 @@ Sensor sensor(const Json& s, const std::string& where) {
 
 Faults faults(const Json& f, const std::string& where) {
     onlyFields(f, where,
-               {"serialStatusWord", "ignoreVendorInit", "unplugAfterOpens", "unplugAfterReports", "userActionTimeout",
-                "keepAlives", "replyDelayMs", "nodeDenied", "heldByAnotherProgram", "hashesShortenedRpIds",
-                "deviceListFails"});
+               {"serialStatusWord", "ignoreVendorInit", "unplugAfterOpens", "unplugAfterReports", "namesKeptTo",
+                "userActionTimeout", "keepAlives", "replyDelayMs", "nodeDenied", "heldByAnotherProgram",
+                "hashesShortenedRpIds", "deviceListFails", "unplugAnswering"});
     Faults out;
     if (f.contains("serialStatusWord") && !f["serialStatusWord"].is_null()) {
         const Json& sw = f["serialStatusWord"];
@@ -205,8 +205,20 @@ Faults faults(const Json& f, const std::string& where) {
     if (f.contains("ignoreVendorInit")) out.ignoreVendorInit = flag(f["ignoreVendorInit"], where + ".ignoreVendorInit");
     if (f.contains("unplugAfterOpens") && !f["unplugAfterOpens"].is_null())
         out.unplugAfterOpens = number(f["unplugAfterOpens"], where + ".unplugAfterOpens", UINT64_MAX);
+    if (f.contains("namesKeptTo") && !f["namesKeptTo"].is_null())
+        out.namesKeptTo = number(f["namesKeptTo"], where + ".namesKeptTo", 64);
     if (f.contains("unplugAfterReports") && !f["unplugAfterReports"].is_null())
         out.unplugAfterReports = number(f["unplugAfterReports"], where + ".unplugAfterReports", UINT64_MAX);
+    if (f.contains("unplugAnswering") && !f["unplugAnswering"].is_null()) {
+        const Json& r = f["unplugAnswering"];
+        const std::string at = where + ".unplugAnswering";
+        onlyFields(r, at, {"command", "subCommand"});
+        if (!r.contains("command")) fail(at, "needs a command");
+        Faults::Request request;
+        request.command = static_cast<std::uint8_t>(number(r["command"], at + ".command", 0xFF));
+        if (r.contains("subCommand")) request.subCommand = number(r["subCommand"], at + ".subCommand", 0xFF);
+        out.unplugAnswering = request;
+    }
     if (f.contains("userActionTimeout"))
         out.userActionTimeout = flag(f["userActionTimeout"], where + ".userActionTimeout");
     if (f.contains("keepAlives"))
@@ -293,12 +305,20 @@ ConfigSwitches configSwitches(const Json& c, const std::string& where) {
 }
 
 KeyConfig key(const Json& k, const std::string& where) {
-    onlyFields(
-        k, where,
-        {"vendorId", "productId", "manufacturer", "product",      "serial",         "firmwareVersion", "fido2",
-         "pin",      "pinHash",   "pinRetries",   "pinProtocols", "pinUvAuthToken", "credentials",     "shortensRpIds",
-         "faults",   "costs",     "minPinLength", "refusedPins",  "forcePinChange", "uptimeMs",        "touch",
-         "plugged",  "user",      "config",       "pinLength",    "sensor"});
+    onlyFields(k, where, {"vendorId",       "productId",
+                          "manufacturer",   "product",
+                          "serial",         "firmwareVersion",
+                          "fido2",          "pin",
+                          "pinHash",        "pinRetries",
+                          "pinProtocols",   "pinUvAuthToken",
+                          "credentials",    "shortensRpIds",
+                          "faults",         "costs",
+                          "minPinLength",   "refusedPins",
+                          "forcePinChange", "uptimeMs",
+                          "touch",          "plugged",
+                          "user",           "config",
+                          "pinLength",      "updateUserInformation",
+                          "sensor"});
     KeyConfig out;
     if (k.contains("vendorId"))
         out.vendorId = static_cast<std::uint16_t>(number(k["vendorId"], where + ".vendorId", 0xFFFF));
@@ -362,6 +382,12 @@ KeyConfig key(const Json& k, const std::string& where) {
     if (k.contains("user") && !k["user"].is_null()) out.user = userPlan(k["user"], where + ".user");
     if (k.contains("shortensRpIds")) out.shortensRpIds = flag(k["shortensRpIds"], where + ".shortensRpIds");
     if (k.contains("pinUvAuthToken")) out.pinUvAuthToken = flag(k["pinUvAuthToken"], where + ".pinUvAuthToken");
+    if (k.contains("updateUserInformation")) {
+        const std::string under = text(k["updateUserInformation"], where + ".updateUserInformation");
+        if (under != "0x0A" && under != "0x0A+0x41")
+            fail(where + ".updateUserInformation", "expected \"0x0A\" or \"0x0A+0x41\"");
+        out.userUpdateUnderPreview = under == "0x0A+0x41";
+    }
     if (k.contains("faults") && !k["faults"].is_null()) out.faults = faults(k["faults"], where + ".faults");
     if (k.contains("costs") && !k["costs"].is_null()) out.costs = costs(k["costs"], where + ".costs");
     if (k.contains("sensor") && !k["sensor"].is_null()) out.sensor = sensor(k["sensor"], where + ".sensor");

@@ -24,3 +24,9 @@ std::string unreadableRelyingPartyLine(const Fido::UnreadableRelyingParty& rp) {
 void writeUnreadableRelyingParties(std::ostream& out, const std::vector<Fido::UnreadableRelyingParty>& rps) {
     for (const Fido::UnreadableRelyingParty& rp : rps) out << unreadableRelyingPartyLine(rp) << '\n' << std::flush;
 }
+
+std::string unreadableRelyingPartyCommandLine(const Fido::UnreadableRelyingParty& rp) {
+    if (rp.reason != Fido::UnreadableRelyingParty::Reason::ShortenedId) return unreadableRelyingPartyLine(rp);
+    return "kelvoro-credman: credentials of relying party " + outsideText(rp.rpId) +
+           " not listed: the key shortened its ID; give the full ID with --rp-id=ID to list or delete them";
+}

@@ -16,3 +16,9 @@ std::string unreadableRelyingPartyLine(const Fido::UnreadableRelyingParty& rp);
 // Writes one line for each relying party, each with its line end and flushed
 // at once.
 void writeUnreadableRelyingParties(std::ostream& out, const std::vector<Fido::UnreadableRelyingParty>& rps);
+
+// The line of the commands outside the dialogue, which can reach a shortened
+// ID's credentials by the full ID: for it, "kelvoro-credman: credentials of
+// relying party " ID " not listed: the key shortened its ID; give the full ID
+// with --rp-id=ID to list or delete them"; for another reason, the line above.
+std::string unreadableRelyingPartyCommandLine(const Fido::UnreadableRelyingParty& rp);

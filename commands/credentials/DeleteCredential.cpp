@@ -8,6 +8,7 @@
 #include "commands/PinPrompt.h"
 #include "commands/PinRefusal.h"
 #include "fido/Credential.h"
+#include "fido/CredentialInventory.h"
 #include "fido/Exception.h"
 #include "fido/KeySurvey.h"
 #include "fido/UnreadableRelyingParty.h"
@@ -69,19 +70,25 @@ int deleteCredential(const ProgramRequest& request, std::istream& in, std::ostre
             err);
     }
 
-    std::vector<Fido::Credential> credentials;
-    std::vector<Fido::UnreadableRelyingParty> unreadable;
+    Fido::CredentialInventory inventory;
     {
         SecureString pin;
         if (!promptPin(unlockPrompt(device.serialNumber), in, err, pin)) return refused(kNoPinTyped, err);
         const std::optional<PinRefusal> refusal =
-            refusalOf(device, [&] { credentials = device.getCredentials(pin.view(), unreadable); });
+            refusalOf(device, [&] { inventory = device.readInventory(pin.view(), false, request.rpId); });
         if (refusal) return refused(refusal->text, err);
     }
+    if (request.rpId && !inventory.relyingPartyFound) {
+        return refused("KelvoroMFA key " + std::to_string(device.serialNumber) +
+                           " holds no relying party with the ID " + outsideText(*request.rpId) +
+                           " (no rpIDHash on it is that ID's SHA-256).",
+                       err);
+    }
+    const std::vector<Fido::UnreadableRelyingParty>& unreadable = inventory.unreadable;
     const std::string notHeld = "KelvoroMFA key " + std::to_string(device.serialNumber) +
                                 " holds no credential with ID " + fullCredentialId(request.credentialId) + ".";
     const Fido::Credential* found = nullptr;
-    for (const Fido::Credential& credential : credentials) {
+    for (const Fido::Credential& credential : inventory.credentials) {
         if (credential.credentialId == request.credentialId) found = &credential;
     }
     // A credential of a relying party whose credentials could not be read

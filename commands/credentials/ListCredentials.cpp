@@ -25,7 +25,7 @@ std::string unreadableWord(Fido::UnreadableRelyingParty::Reason reason) {
 
 std::string unreadableText(Fido::UnreadableRelyingParty::Reason reason) {
     return reason == Fido::UnreadableRelyingParty::Reason::ShortenedId
-               ? "the key shortened its ID, and libfido2 reads credentials only by the full ID"
+               ? "the key shortened its ID; give the full ID with --rp-id=ID to list its credentials"
                : "the key answered that it holds no credentials for it";
 }
 
@@ -54,8 +54,11 @@ void reportUnlisted(const KeyCredentialsRecord& record, std::ostream& err) {
     err << '\n' << std::flush;
 }
 
-// One key that opened: its state, then its PIN, then what it holds.
-KeyCredentialsRecord listKey(const Fido::SurveyedKey& key, std::istream& in, std::ostream& err) {
+// One key that opened: its state, then its PIN, then what it holds; with
+// `rpId`, only that relying party's credentials, `rpMissing` set when the key
+// holds no relying party of that ID.
+KeyCredentialsRecord listKey(const Fido::SurveyedKey& key, const std::optional<std::string>& rpId, std::istream& in,
+                             std::ostream& err, bool& rpMissing) {
     KeyCredentialsRecord record;
     record.node = key.path;
     record.product = key.product;
@@ -83,7 +86,7 @@ KeyCredentialsRecord listKey(const Fido::SurveyedKey& key, std::istream& in, std
     }
     Fido::CredentialInventory inventory;
     const std::optional<PinRefusal> refusal =
-        refusalOf(device, [&] { inventory = device.readInventory(pin.view(), true); });
+        refusalOf(device, [&] { inventory = device.readInventory(pin.view(), true, rpId); });
     pin.wipe();
     if (refusal) {
         record.status = refusal->word;
@@ -92,7 +95,14 @@ KeyCredentialsRecord listKey(const Fido::SurveyedKey& key, std::istream& in, std
         return record;
     }
     takeInventory(record, inventory);
-    writeUnreadableRelyingParties(err, inventory.unreadable);
+    for (const Fido::UnreadableRelyingParty& rp : inventory.unreadable)
+        err << unreadableRelyingPartyCommandLine(rp) << '\n' << std::flush;
+    if (rpId && !inventory.relyingPartyFound) {
+        rpMissing = true;
+        err << "kelvoro-credman: KelvoroMFA key " << device.serialNumber << " holds no relying party with the ID "
+            << outsideText(*rpId) << " (no rpIDHash on it is that ID's SHA-256)\n"
+            << std::flush;
+    }
     return record;
 }
 
@@ -124,7 +134,9 @@ int listCredentials(const ProgramRequest& request, std::istream& in, std::ostrea
             return kNoKeyChosenStatus;
         }
         for (const Fido::SurveyedKey* key : selection.keys) {
-            records.push_back(listKey(*key, in, err));
+            bool rpMissing = false;
+            records.push_back(listKey(*key, request.rpId, in, err, rpMissing));
+            if (rpMissing) everyKeyListed = false;
             if (records.back().status != "ok") {
                 everyKeyListed = false;
                 reportUnlisted(records.back(), err);

@@ -76,6 +76,17 @@ rp_ids() {
   done
 }
 
+# token_user NODE PIN RP ID: the display name and user ID (hex) fido2-token -L -k lists for the credential
+# with this ID (hex), as token_view splits its line.
+token_user() {
+  local id rest
+  while read -r _ id rest; do
+    [[ $(hex <<<"$id") == "$4" ]] || continue
+    awk '{ for (t = NF; t > 0 && $t !~ /^(es256|es384|rs256|eddsa)$/; t--); user = $(t - 1); NF = t - 2
+           print $0 "|" user }' <<<"$rest" | { IFS='|' read -r name user; echo "$name $(hex <<<"$user")"; }
+  done < <(fido2-token -L -k "$3" "$1" <<<"$2" 2>/dev/null)
+}
+
 # shellcheck disable=SC2154  # here is check-fido2-token's folder
 if ! plug_keys "$here/fido2-token-commands.json"; then
   expect "the keys for the commands are plugged in" ok failed
@@ -135,6 +146,25 @@ expect "the credential is gone and the key has room for one more" "stored 2, slo
 alice $alice
 alice-gh $alice_gh" "$(credential_json <<<"$OUT")"
 expect "fido2-token -L -k lists its neighbour alone" "$alice" "$(rp_ids "$n1" "$pin" example.com)"
+
+# A rename on the same key: a new display name, its user name and user ID kept, as both clients read it
+# back (fido2-token shows the display name and the user ID).
+run "$pin" --rename-credential="$alice_gh" --key=7654321 --display-name=Liddell
+expect "--rename-credential renames and reads the credential back" "0 Renamed on KelvoroMFA key 7654321, as the key now holds it:
+  RP ID:         github.com
+  User ID:       0A0B
+  User name:     alice-gh
+  Display name:  Liddell
+  ID:            $alice_gh" "$STATUS $OUT"
+run "$pin" --list-credentials --key=7654321 --format=json
+expect "--list-credentials shows the new name and the same user ID" "alice-gh Liddell 0A0B $alice_gh" \
+  "$(python3 -S -c '
+import json, sys
+for c in json.load(sys.stdin)["keys"][0]["credentials"]:
+    if c["rpId"] == "github.com":
+        print(c["userName"], c["displayName"], c["userId"], c["credentialId"])' <<<"$OUT")"
+expect "fido2-token -L -k shows the new name and the same user ID" "Liddell 0A0B" \
+  "$(token_user "$n1" "$pin" github.com "$alice_gh")"
 
 # Key 12345678, without a PIN: its first PIN, then another.
 run $'135790\n135790' --set-pin --key=12345678
