@@ -3,6 +3,7 @@
 #   make            the program, in build/
 #   make run        the program, then starts it
 #   make demo       the program's code on simulated keys, then starts it
+#   make man        the man page, built and opened from the clone (man -l)
 #   make test       everything: the format check, clang-tidy, every test, the sanitizer build
 # One build folder serves them all: the program's objects are built with the same flags whatever is
 # turned on, so going from one command to another builds only what the new one adds.
@@ -20,7 +21,7 @@ MAKEFLAGS += --no-print-directory
 PROGRAM_TARGETS = kelvoro-credman kelvoro-credman-manpage kelvoro-credman-changelog
 
 .DEFAULT_GOAL := program
-.PHONY: deps program build build-asan run demo test test-unit test-asan format format-check lint \
+.PHONY: deps program build build-asan run demo man test test-unit test-asan format format-check lint \
 	bench test-vm package clean
 
 # $(call configure,OPTION...): configures $(BUILD) the first time with the tests off, and again
@@ -54,6 +55,13 @@ build-asan: deps
 
 run: program
 	@$(BUILD)/kelvoro-credman
+
+# The page as `man kelvoro-credman` shows it once installed, read from the build folder.
+man:
+	@scripts/install-deps man
+	$(call configure)
+	@cmake --build $(BUILD) --target kelvoro-credman-manpage
+	@man -l $(BUILD)/packaging/kelvoro-credman.1
 
 demo:
 	@scripts/install-deps demo

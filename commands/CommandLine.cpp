@@ -43,7 +43,8 @@ constexpr std::string_view usageTail =
     "been changed: it gave no answer to the change, or the change was made and\n"
     "its report could not be written.\n"
     "\n"
-    "The manual page: man kelvoro-credman\n";
+    "The manual page: man kelvoro-credman; in a clone, before it is installed:\n"
+    "man -l build/packaging/kelvoro-credman.1 (make man builds it and opens it)\n";
 
 constexpr std::string_view version = "kelvoro-credman " KELVORO_VERSION "\n";
 

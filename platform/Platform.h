@@ -71,6 +71,10 @@ std::uint32_t promptRedraws();
 // such signal: nothing to do there).
 void ignoreBrokenPipe();
 
+// The width in columns of the terminal that standard output is written to;
+// none when it is not a terminal (a pipe, a file) or does not say.
+std::optional<std::size_t> outputColumns();
+
 // Keeps the process's memory from being copied out: no core file, and no
 // debugger of the same user can attach or read it. Called first thing.
 void protectProcessMemory();

@@ -27,8 +27,9 @@ std::string counts(const KeyCredentialsRecord& key) {
 }
 
 // One key's credentials: a line for each relying party, its credentials
-// beneath it, the columns aligned over the whole key.
-std::string keyCredentialsText(const KeyCredentialsRecord& key) {
+// beneath it, the columns aligned over the whole key; on a terminal narrower
+// than those lines, each credential as one field a line instead.
+std::string keyCredentialsText(const KeyCredentialsRecord& key, const std::optional<std::size_t>& columns) {
     std::vector<std::vector<std::string>> rows = {
         {"    USER NAME", "DISPLAY NAME", "USER ID", "CRED PROTECT", "CREDENTIAL ID"}};
     for (const CredentialRecord& c : key.credentials) {
@@ -37,12 +38,20 @@ std::string keyCredentialsText(const KeyCredentialsRecord& key) {
     }
     const std::string table = alignedRows(rows);
     std::vector<std::string> lines;
-    for (std::size_t start = 0; start < table.size();) {
-        const std::size_t end = table.find('\n', start);
-        lines.push_back(table.substr(start, end - start + 1));
-        start = end + 1;
+    std::string out;
+    if (columns && widestLine(table) > *columns) {
+        rows.front().front() = "USER NAME";
+        for (std::size_t r = 1; r < rows.size(); ++r) rows[r].front().erase(0, 4);
+        lines = fieldBlocks(rows, "    ");
+        lines.insert(lines.begin(), std::string());
+    } else {
+        for (std::size_t start = 0; start < table.size();) {
+            const std::size_t end = table.find('\n', start);
+            lines.push_back(table.substr(start, end - start + 1));
+            start = end + 1;
+        }
+        out = lines.front();
     }
-    std::string out = lines.front();
     for (std::size_t i = 0; i < key.credentials.size(); ++i) {
         const CredentialRecord& c = key.credentials[i];
         if (i == 0 || key.credentials[i - 1].rpId != c.rpId) {
@@ -66,7 +75,7 @@ Json jsonNumber(const std::optional<T>& value) {
 
 }  // namespace
 
-std::string credentialListText(const std::vector<KeyCredentialsRecord>& keys) {
+std::string credentialListText(const std::vector<KeyCredentialsRecord>& keys, std::optional<std::size_t> columns) {
     if (keys.empty()) return "KelvoroMFA list is empty.\n";
     std::string out;
     for (const KeyCredentialsRecord& key : keys) {
@@ -79,7 +88,7 @@ std::string credentialListText(const std::vector<KeyCredentialsRecord>& keys) {
             continue;
         }
         out += counts(key) + '\n';
-        if (!key.credentials.empty()) out += keyCredentialsText(key);
+        if (!key.credentials.empty()) out += keyCredentialsText(key, columns);
         for (const UnreadableRecord& rp : key.unreadable)
             out += "  " + outsideText(rp.rpId) + ": not read: " + rp.reasonText + '\n';
     }
@@ -141,11 +150,12 @@ std::string credentialListCsv(const std::vector<KeyCredentialsRecord>& keys) {
     return out;
 }
 
-std::string credentialList(const std::vector<KeyCredentialsRecord>& keys, ListFormat format) {
+std::string credentialList(const std::vector<KeyCredentialsRecord>& keys, ListFormat format,
+                           std::optional<std::size_t> columns) {
     switch (format) {
         case ListFormat::Json: return credentialListJson(keys);
         case ListFormat::Csv: return credentialListCsv(keys);
         case ListFormat::Text: break;
     }
-    return credentialListText(keys);
+    return credentialListText(keys, columns);
 }

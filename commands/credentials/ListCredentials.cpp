@@ -12,6 +12,7 @@
 #include "fido/CredentialInventory.h"
 #include "fido/FidoProvider.h"
 #include "fido/KeySurvey.h"
+#include "platform/Platform.h"
 #include "ui/DeviceStatusText.h"
 #include "ui/OutsideText.h"
 #include "ui/UnopenedKeyNotice.h"
@@ -148,7 +149,7 @@ int listCredentials(const ProgramRequest& request, std::istream& in, std::ostrea
             err << unopenedKeyLine(*key) << '\n' << std::flush;
         }
     }
-    const int written = writeAll(credentialList(records, request.format), out, err);
+    const int written = writeAll(credentialList(records, request.format, platform::outputColumns()), out, err);
     if (written != 0) return written;
     return everyKeyListed ? 0 : 1;
 }

@@ -107,12 +107,19 @@ Json jsonTextOrNull(const std::optional<std::string>& text) { return text ? json
 
 }  // namespace
 
-std::string keyListText(const std::vector<KeyRecord>& records) {
+std::string keyListText(const std::vector<KeyRecord>& records, std::optional<std::size_t> columns) {
     if (records.empty()) return "KelvoroMFA list is empty.\n";
     std::vector<std::vector<std::string>> rows = {{"NODE", "USB ID", "FIRMWARE", "SERIAL", "PIN RETRIES", "MIN PIN",
                                                    "SETTINGS", "FINGERPRINTS", "STATUS", "NAME"}};
     for (const KeyRecord& record : records) rows.push_back(textRow(record));
-    return alignedRows(rows);
+    std::string table = alignedRows(rows);
+    if (!columns || widestLine(table) <= *columns) return table;
+    std::string out;
+    for (const std::string& block : fieldBlocks(rows, "")) {
+        if (!out.empty()) out += '\n';
+        out += block;
+    }
+    return out;
 }
 
 std::string keyListJson(const std::vector<KeyRecord>& records) {
@@ -164,11 +171,11 @@ std::string keyListCsv(const std::vector<KeyRecord>& records) {
     return out;
 }
 
-std::string keyList(const std::vector<KeyRecord>& records, ListFormat format) {
+std::string keyList(const std::vector<KeyRecord>& records, ListFormat format, std::optional<std::size_t> columns) {
     switch (format) {
         case ListFormat::Json: return keyListJson(records);
         case ListFormat::Csv: return keyListCsv(records);
         case ListFormat::Text: break;
     }
-    return keyListText(records);
+    return keyListText(records, columns);
 }

@@ -9,6 +9,7 @@
 #include "commands/keys/KeyRecord.h"
 #include "fido/FidoProvider.h"
 #include "fido/KeySurvey.h"
+#include "platform/Platform.h"
 
 int listKeys(ListFormat format, std::ostream& out, std::ostream& err) {
     std::vector<KeyRecord> records;
@@ -21,7 +22,7 @@ int listKeys(ListFormat format, std::ostream& out, std::ostream& err) {
         for (const Fido::SurveyedKey& key : survey->keys) records.push_back(keyRecord(key));
         for (const Fido::UnopenedKey& key : survey->unopened) records.push_back(keyRecord(key));
     }
-    const int written = writeAll(keyList(records, format), out, err);
+    const int written = writeAll(keyList(records, format, platform::outputColumns()), out, err);
     if (written != 0) return written;
     return everyKeyRead(records) && complete ? 0 : 1;
 }

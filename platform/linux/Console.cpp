@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -209,6 +210,12 @@ void setPromptToRedraw(std::string_view prompt, PromptStream stream) {
 }
 
 std::uint32_t promptRedraws() { return static_cast<std::uint32_t>(redraws); }
+
+std::optional<std::size_t> outputColumns() {
+    winsize size{};
+    if (!isatty(STDOUT_FILENO) || ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return std::nullopt;
+    return size.ws_col;
+}
 
 void ignoreBrokenPipe() {
     // NOLINTNEXTLINE(cert-err33-c): SIG_IGN for SIGPIPE cannot fail; the previous action is of no use

@@ -29,4 +29,12 @@ std::uint32_t promptRedraws() { return 0; }
 
 void ignoreBrokenPipe() {}
 
+std::optional<std::size_t> outputColumns() {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info)) return std::nullopt;
+    const int columns = info.srWindow.Right - info.srWindow.Left + 1;
+    if (columns <= 0) return std::nullopt;
+    return static_cast<std::size_t>(columns);
+}
+
 }  // namespace platform

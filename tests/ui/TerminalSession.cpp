@@ -38,7 +38,10 @@ bool withinPatience(const std::function<bool()>& condition) {
 }
 
 TerminalSession::TerminalSession(const TerminalStart& start) {
-    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return;
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = start.columns;
+    if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return;
     setEcho(start.echo);
     const std::vector<char*> argv = pointersTo(start.command);
     const std::vector<char*> envp = pointersTo(start.environment);

@@ -23,6 +23,7 @@ struct TerminalStart {
     bool echo;                             // the terminal's echo when the program starts
     int ignoredSignal;                     // ignored by the program from its start, as under nohup
     std::vector<std::string> environment;  // empty: the test's own
+    unsigned short columns = 80;           // the terminal's width
 };
 
 class TerminalSession {
