@@ -595,9 +595,10 @@ Bytes Authenticator::relyingPartyAnswer(std::size_t index, bool withTotal) {
     }
     cbor::Map answer;
     const auto* returnedBytes = reinterpret_cast<const std::uint8_t*>(returned.data());
-    answer.add(0x03, rp.build())
-        .add(0x04, cbor::bytes(config.faults.hashesShortenedRpIds ? sha256(returnedBytes, returned.size())
-                                                                  : held[index].rpIdHash));
+    Bytes hash = config.faults.hashesShortenedRpIds ? sha256(returnedBytes, returned.size()) : held[index].rpIdHash;
+    if (config.faults.rpIdHashBytes && *config.faults.rpIdHashBytes < hash.size())
+        hash.resize(*config.faults.rpIdHashBytes);
+    answer.add(0x03, rp.build()).add(0x04, cbor::bytes(hash));
     if (withTotal) answer.add(0x05, cbor::integer(static_cast<std::int64_t>(listed.size())));
     return ok(answer.build());
 }

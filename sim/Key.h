@@ -45,6 +45,8 @@ struct Faults {
     bool hashesShortenedRpIds = false;              // with shortensRpIds, enumerateRPs returns the hash of the
                                                     // shortened ID, though the credentials stay found by the
                                                     // full ID's: asked for by it, they answer NO_CREDENTIALS
+    std::optional<std::size_t> rpIdHashBytes;       // enumerateRPs returns only this many bytes of each
+                                                    // rpIDHash: a hash of the wrong length
     bool deviceListFails = false;                   // while it is plugged in, libfido2's list of the FIDO devices
                                                     // fails (FIDO_ERR_INTERNAL), as when the system's device
                                                     // database cannot be read

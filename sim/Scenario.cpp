@@ -190,7 +190,7 @@ Faults faults(const Json& f, const std::string& where) {
     onlyFields(f, where,
                {"serialStatusWord", "ignoreVendorInit", "unplugAfterOpens", "unplugAfterReports", "namesKeptTo",
                 "userActionTimeout", "keepAlives", "replyDelayMs", "nodeDenied", "heldByAnotherProgram",
-                "hashesShortenedRpIds", "deviceListFails", "unplugAnswering"});
+                "hashesShortenedRpIds", "rpIdHashBytes", "deviceListFails", "unplugAnswering"});
     Faults out;
     if (f.contains("serialStatusWord") && !f["serialStatusWord"].is_null()) {
         const Json& sw = f["serialStatusWord"];
@@ -230,6 +230,8 @@ Faults faults(const Json& f, const std::string& where) {
         out.heldByAnotherProgram = flag(f["heldByAnotherProgram"], where + ".heldByAnotherProgram");
     if (f.contains("hashesShortenedRpIds"))
         out.hashesShortenedRpIds = flag(f["hashesShortenedRpIds"], where + ".hashesShortenedRpIds");
+    if (f.contains("rpIdHashBytes") && !f["rpIdHashBytes"].is_null())
+        out.rpIdHashBytes = static_cast<std::size_t>(number(f["rpIdHashBytes"], where + ".rpIdHashBytes", 32));
     if (f.contains("deviceListFails")) out.deviceListFails = flag(f["deviceListFails"], where + ".deviceListFails");
     return out;
 }
