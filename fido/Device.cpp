@@ -72,6 +72,8 @@ void Device::readPinFacts(const fido_cbor_info_t* info) {
     configurable = option(info, "authnrCfg").value_or(false);
     minPinLengthSettable = option(info, "setMinPINLength").value_or(false);
     maxMinPinLengthRpIds = fido_cbor_info_maxrpid_minpinlen(info);
+    largeBlobs = option(info, "largeBlobs").value_or(false);
+    maxLargeBlobArray = fido_cbor_info_maxlargeblob(info);
 }
 
 Device::Device(const fido_dev_info_t* info, DevPtr opened, DeviceState* state) {

@@ -115,6 +115,8 @@ public:
     // The credMgmt option: CTAP 2.1 credential management, which brings
     // updateUserInformation. A 2.1-pre key has only credentialMgmtPreview.
     bool credentialManagement21 = false;
+    bool largeBlobs = false;              // the largeBlobs option: the key keeps a large-blob array
+    std::uint64_t maxLargeBlobArray = 0;  // maxSerializedLargeBlobArray, in bytes; 0: not told
     // The bioEnroll option (CTAP 2.1's bio enrollment, 0x09), else
     // userVerificationMgmtPreview (the preview command 0x40): whether the
     // key's fingerprint sensor holds a fingerprint; none: it has no sensor.

@@ -290,6 +290,9 @@ class Search:
         self.failures = 0
         self.scans = 0
         self.seconds = 0.0
+        # Other secrets, searched for whole like the tokens, that must never be in memory at all: a
+        # large blob's contents.
+        self.never = []
 
     def enter_pin(self, prompt, text, on_error=False):
         self.program.wait_for(prompt, on_error)
@@ -303,8 +306,11 @@ class Search:
         started = time.monotonic()
         tokens = tokens_handed_out(self.token_log)
         pins = list(dict.fromkeys(self.typed))
-        hits, scanned = self.program.hits(pieces_of(pins, tokens))
+        hits, scanned = self.program.hits(pieces_of(pins, tokens + self.never))
         counts = ", ".join(f"{ascii(p)}: {sum(p in h.secrets() for h in hits)}" for p in pins)
+        if self.never:
+            counts += "; the secrets never to be kept " + ", ".join(
+                f"{ascii(n.decode(errors='replace'))}: {sum(n in h.secrets() for h in hits)}" for n in self.never)
         token_copies = sum(bool(h.secrets() & set(tokens)) for h in hits)
         self.seconds += time.monotonic() - started
         self.scans += 1
