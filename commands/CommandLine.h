@@ -25,6 +25,10 @@ enum class Command : std::uint8_t {
     ForcePinChange,
     AlwaysUv,
     EnableEnterpriseAttestation,
+    ListFingerprints,
+    AddFingerprint,
+    RenameFingerprint,
+    DeleteFingerprint,
 };
 
 struct ProgramRequest {
@@ -50,6 +54,10 @@ struct ProgramRequest {
     std::vector<std::string> minPinLengthRpIds;
     // --always-uv: on or off.
     bool alwaysUv = false;
+    // --rename-fingerprint, --delete-fingerprint: the full fingerprint ID.
+    std::vector<unsigned char> templateId;
+    // --name: a fingerprint's name, UTF-8.
+    std::optional<std::string> name;
 };
 
 // The command line, read with getopt_long as GNU tools read theirs: long

@@ -2,11 +2,17 @@
 
 #include <cctype>
 
+#include "ui/OutsideText.h"
+
 #include "commands/PinPrompt.h"
 #include "commands/credentials/CleanLargeBlobs.h"
 #include "commands/credentials/DeleteCredential.h"
 #include "commands/credentials/ListCredentials.h"
 #include "commands/credentials/RenameCredential.h"
+#include "commands/fingerprints/AddFingerprint.h"
+#include "commands/fingerprints/DeleteFingerprint.h"
+#include "commands/fingerprints/ListFingerprints.h"
+#include "commands/fingerprints/RenameFingerprint.h"
 #include "commands/keys/ListKeys.h"
 #include "commands/keys/Reset.h"
 #include "commands/pin/ChangePin.h"
@@ -57,6 +63,22 @@ std::string readRenamedCredential(ProgramRequest& request, std::string_view text
     if (!request.userName && !request.displayName)
         return "option '--rename-credential' needs '--user-name', '--display-name' or both";
     return readCredentialId(request, text);
+}
+
+std::string readTemplateId(ProgramRequest& request, std::string_view text) {
+    request.templateId = credentialIdBytes(text);
+    if (request.templateId.empty()) {
+        return "invalid fingerprint ID '" + std::string(text) +
+               "': give it in full, in hex, as --list-fingerprints prints it";
+    }
+    return {};
+}
+
+std::string readName(ProgramRequest& request, std::string_view text) {
+    if (text.empty()) return "option '--name' needs a name";
+    if (!isValidUtf8(text)) return "the name given to '--name' is not UTF-8 text";
+    request.name = std::string(text);
+    return {};
 }
 
 std::string readKey(ProgramRequest& request, std::string_view text) {
@@ -196,6 +218,20 @@ const std::vector<CommandRow>& commandRows() {
             "let the key give enterprise attestation, where it offers it; only a reset turns it off again",
             ModKey,              true,  nullptr,            enableEnterpriseAttestation},
         // The fingerprints.
+        {Command::ListFingerprints, "list-fingerprints",  "",       CommandGroup::Fingerprints,
+            "list the fingerprints on a key's sensor, and the sensor's kind, asking the key's PIN once",
+            ModKey | ModFormat,  true,  nullptr,            listFingerprints},
+        {Command::AddFingerprint,   "add-fingerprint",    "",       CommandGroup::Fingerprints,
+            "add a fingerprint to a key's sensor, touch by touch, asking the key's PIN once; Ctrl-C cancels "
+            "it on the key",
+            ModKey | ModName,    true,  nullptr,            addFingerprint},
+        {Command::RenameFingerprint, "rename-fingerprint", "ID",    CommandGroup::Fingerprints,
+            "give the fingerprint with this full ID (hex, as --list-fingerprints prints it) the name of --name",
+            ModKey | ModName,    true,  readTemplateId,     renameFingerprint},
+        {Command::DeleteFingerprint, "delete-fingerprint", "ID",    CommandGroup::Fingerprints,
+            "delete the fingerprint with this full ID (hex, as --list-fingerprints prints it), once the PIN "
+            "is entered a second time",
+            ModKey,              true,  readTemplateId,     deleteFingerprint},
     };
     // clang-format on
     return rows;
@@ -227,6 +263,9 @@ const std::vector<ModifierRow>& modifierRows() {
             "a site (its RP ID) that may read the key's minimum PIN length; repeat it for more sites. The "
             "key keeps these in place of the ones it had",
             true,       readMinPinLengthRp},
+        {ModName,   "name",    "NAME",
+            "a fingerprint's name (UTF-8)",
+            false,      readName},
     };
     // clang-format on
     return rows;

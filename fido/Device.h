@@ -136,6 +136,10 @@ public:
     bool credentialManagement21 = false;
     bool largeBlobs = false;              // the largeBlobs option: the key keeps a large-blob array
     std::uint64_t maxLargeBlobArray = 0;  // maxSerializedLargeBlobArray, in bytes; 0: not told
+    // The bioEnroll option (CTAP 2.1's bio enrollment, 0x09), else
+    // userVerificationMgmtPreview (the preview command 0x40): whether the
+    // key's fingerprint sensor holds a fingerprint; none: it has no sensor.
+    std::optional<bool> fingerprintsEnrolled;
 
     // The settings authenticatorConfig changes, from the same getInfo. An
     // option the key does not list is one it does not have.

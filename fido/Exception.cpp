@@ -40,6 +40,7 @@ void throwError(const std::string& operation, int code) {
         case FIDO_ERR_PIN_BLOCKED: throw PinBlockedException(operation, name);
         case FIDO_ERR_PIN_AUTH_BLOCKED: throw AuthBlockedException(operation, name);
         case FIDO_ERR_PIN_NOT_SET: throw PinNotSetException(operation, name);
+        case FIDO_ERR_FP_DATABASE_FULL: throw FingerprintDatabaseFullException(operation, name);
         case FIDO_ERR_NO_CREDENTIALS: throw NoCredentialsException(operation, name);
         case FIDO_ERR_TX:
         case FIDO_ERR_RX:

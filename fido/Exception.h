@@ -73,6 +73,12 @@ class InvalidCommandException : public Exception {
     using Exception::Exception;
 };
 
+// The fingerprint sensor has no room for another fingerprint
+// (FIDO_ERR_FP_DATABASE_FULL).
+class FingerprintDatabaseFullException : public Exception {
+    using Exception::Exception;
+};
+
 // The key holds no credential of the kind asked for (FIDO_ERR_NO_CREDENTIALS):
 // for a deletion, none with that ID.
 class NoCredentialsException : public Exception {

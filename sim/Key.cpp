@@ -139,6 +139,7 @@ void Key::plug(std::uint64_t poweredForMs) {
 
 std::vector<StoredCredential> Key::credentials() const { return authenticator->credentials(); }
 Bytes Key::largeBlobArray() const { return authenticator->largeBlobArray(); }
+std::optional<Sensor> Key::sensor() const { return authenticator->sensorState(); }
 std::uint32_t Key::pinRetries() const { return authenticator->pinRetries(); }
 std::uint32_t Key::consecutiveWrongPins() const { return authenticator->consecutiveWrongPins(); }
 bool Key::pinSet() const { return authenticator->pinSet(); }
@@ -263,6 +264,12 @@ void Key::dispatch(std::uint32_t cid, std::uint8_t cmd, const Bytes& payload) {
         case kCbor:
             if (settings.fido2) {
                 const Bytes answer = authenticator->handle(payload.data(), payload.size());
+                // Pulled out while it waited for a finger: no answer comes.
+                if (authenticator->takePulledOut()) {
+                    if (const std::uint32_t work = authenticator->takeWorkMs(); work != 0 && delay) delay(work);
+                    unplug();
+                    return;
+                }
                 if (answersNever(payload)) {
                     unplug();
                     return;

@@ -109,6 +109,40 @@ struct UserPlan {
     std::uint64_t poweredBeforeSeenMs = 0;
 };
 
+// One fingerprint the sensor holds.
+struct StoredTemplate {
+    Bytes id;
+    std::string name;  // empty: none given
+};
+
+// What the user's finger does when the key asks for a sample, in order: a
+// lastEnrollSampleStatus of CTAP 2.1 (0x00 good ... 0x0E no UP transition), no
+// touch before the request's time-out, or the key pulled out while it waits.
+struct FingerSample {
+    enum class Kind { Status, Timeout, Unplug };
+    Kind kind = Kind::Status;
+    std::uint8_t status = 0;
+};
+
+// A fingerprint sensor (authenticatorBioEnrollment). Which of the two commands
+// the key answers is its choice: CTAP 2.1's 0x09 (getInfo "bioEnroll"), the
+// preview 0x40 (getInfo "userVerificationMgmtPreview"), or both.
+struct Sensor {
+    bool bioEnroll = true;              // answers 0x09
+    bool preview = true;                // answers 0x40
+    std::uint8_t fingerprintKind = 1;   // 1: touch, 2: swipe
+    std::uint8_t maxSamples = 4;        // maxCaptureSamplesRequiredForEnroll: good samples a fingerprint takes
+    std::uint32_t maxNameBytes = 32;    // maxTemplateFriendlyName
+    std::size_t maxTemplates = 5;       // the database is full with this many
+    std::uint32_t timeoutsAllowed = 3;  // samples in a row without a touch before the key ends the enrollment
+    std::vector<StoredTemplate> templates;
+    // The finger, sample by sample; once it is played out every sample is good.
+    std::vector<FingerSample> finger;
+    // Real time each sample takes, slept (so that a test can interrupt the
+    // program while the key waits); the virtual clock moves by it too.
+    std::uint32_t sampleMs = 0;
+};
+
 // authenticatorConfig (CTAP 2.1, 0x0D), each capability a switch, as a key
 // may or may not have it (the scenario's "config"). Off unless a scenario
 // turns it on, so that a key's getInfo is that of a key without it.
@@ -167,6 +201,7 @@ struct KeyConfig {
     // "0x0A" or "0x0A+0x41" (the default).
     bool userUpdateUnderPreview = true;
     std::vector<StoredCredential> credentials;
+    std::optional<Sensor> sensor;  // none: no fingerprint sensor
     ConfigSwitches config;
     // The largeBlobs option (a CTAP 2.1 key only): authenticatorLargeBlobs,
     // maxSerializedLargeBlobArray (getInfo 0x0B) and the lbw permission.
@@ -261,6 +296,7 @@ public:
     const KeyConfig& config() const { return settings; }  // as loaded; credentials as at load time
     std::vector<StoredCredential> credentials() const;    // held now
     Bytes largeBlobArray() const;                         // serialized, checksum included, held now
+    std::optional<Sensor> sensor() const;                 // templates held now, the finger as yet unplayed
     std::uint32_t pinRetries() const;
     std::uint32_t consecutiveWrongPins() const;
     bool pinSet() const;

@@ -80,6 +80,16 @@
 // first, with only "plugAfterListings"; a key that never comes back has only
 // "unplugAfterListings".
 //
+// A fingerprint sensor: "sensor": {"commands": "both" | "bioEnroll" |
+// "preview" (which of 0x09 and 0x40 the key answers; "both" unless given),
+// "kind": "touch" | "swipe", "maxSamples": 4, "maxNameBytes": 32,
+// "maxTemplates": 5, "timeoutsAllowed": 3 (samples in a row without a touch
+// before the key ends the enrollment), "templates": [{"id": "0001", "name":
+// "left thumb"}], "finger": ["poor-quality", "good", "timeout", "unplug", ...]
+// (each sample the key asks for takes the next; once played out every sample
+// is good; "unplug": the key is pulled out while it waits for that sample),
+// "sampleMs": 0 (real time each sample takes, slept)}.
+//
 // The names ("manufacturer", "product", "rpId", "rpName", "userName", "displayName")
 // are JSON strings, which may hold any Unicode text, control characters
 // included ("\u001b", "\r", "\n"). For bytes that are not UTF-8, which a
@@ -97,6 +107,11 @@ namespace sim {
 
 // Bytes in the scenario's text form: upper-case hex, two digits a byte.
 std::string hexText(const Bytes& bytes);
+
+// A sample of the finger as a scenario names it: "good", "too-high", ...,
+// "no-up-transition" (CTAP 2.1's lastEnrollSampleStatus 0x00 to 0x0E),
+// "timeout", "unplug".
+std::string fingerSampleName(const FingerSample& sample);
 
 struct Scenario {
     std::vector<KeyConfig> keys;
