@@ -11,9 +11,11 @@
 
 #include "app/Events.h"
 #include "app/TracedState.h"
+#include "fido/Credential.h"
 #include "fido/Exception.h"
 #include "fido/UnreadableRelyingParty.h"
 #include "ui/KeyHelpNotice.h"
+#include "ui/LargeBlobNotice.h"
 #include "ui/PinOutcomeText.h"
 #include "ui/UnreadableRelyingPartyNotice.h"
 
@@ -91,14 +93,22 @@ struct DeleteCredential_ : TracedState {
         traceEntry();
         const auto& credential = machine.activeCredential();
         PinOutcome::run(machine, [&] {
+            Fido::DeletionOutcome outcome;
             try {
-                credential.remove(PinOutcome::view(event));
+                outcome = credential.remove(PinOutcome::view(event));
             } catch (const Fido::NoAnswerException& e) {
                 // The screen says "Unknown error." as for any failure;
                 // standard error says that the deletion may have happened.
                 const std::uint64_t serial = machine.activeDevice().serialNumber;
                 writeNoAnswer(std::cerr, serial, e.what(), deletionMayHaveHappened(serial));
                 throw;
+            }
+            // The credential's large blob goes with it; a blob that stayed is
+            // named on standard error, and the deletion is reported as made.
+            if (outcome.blob == Fido::DeletionOutcome::Blob::Stayed ||
+                outcome.blob == Fido::DeletionOutcome::Blob::Unanswered) {
+                writeLargeBlobStayed(std::cerr, machine.activeDevice().serialNumber,
+                                     outcome.blob == Fido::DeletionOutcome::Blob::Stayed, outcome.failure);
             }
             return Event::SuccessfulCredDeletion{};
         });

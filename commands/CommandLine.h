@@ -14,6 +14,7 @@ enum class Command : std::uint8_t {
     ListKeys,
     ListCredentials,
     DeleteCredential,
+    CleanLargeBlobs,
     SetPin,
     ChangePin,
     Reset,

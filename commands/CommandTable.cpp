@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "commands/PinPrompt.h"
+#include "commands/credentials/CleanLargeBlobs.h"
 #include "commands/credentials/DeleteCredential.h"
 #include "commands/credentials/ListCredentials.h"
 #include "commands/credentials/RenameCredential.h"
@@ -132,6 +133,10 @@ const std::vector<CommandRow>& commandRows() {
             "user ID stay); keys with CTAP 2.1 credential management",
             ModKey | ModUserName | ModDisplayName | ModRpId,
                                  true,  readRenamedCredential, renameCredential},
+        {Command::CleanLargeBlobs,  "clean-large-blobs",  "",       CommandGroup::Credentials,
+            "remove the large blobs that no credential on the key opens, once the PIN is entered a second "
+            "time",
+            ModKey,              true,  nullptr,            cleanLargeBlobs},
         // The PIN.
         {Command::SetPin,           "set-pin",            "",       CommandGroup::Pin,
             "set the first PIN of a key that has none",

@@ -22,6 +22,12 @@ std::optional<int> credProtectOf(const fido_cred_t* cred) {
     return level;
 }
 
+LargeBlobKey largeBlobKeyOf(const fido_cred_t* cred) {
+    const unsigned char* key = fido_cred_largeblob_key_ptr(cred);
+    if (key == nullptr) return {};
+    return LargeBlobKey(key, key + fido_cred_largeblob_key_len(cred));
+}
+
 }  // namespace
 
 Credential::Credential(const Device& dev, const fido_cred_t* cred, std::string rp, std::string rpDisplayName)
@@ -32,7 +38,8 @@ Credential::Credential(const Device& dev, const fido_cred_t* cred, std::string r
       displayName(orEmpty(fido_cred_display_name(cred))),
       rpName(std::move(rpDisplayName)),
       userId(userIdOf(cred)),
-      credProtect(credProtectOf(cred)) {}
+      credProtect(credProtectOf(cred)),
+      largeBlobKey(largeBlobKeyOf(cred)) {}
 
 Credential::Credential(const Device& dev, std::vector<unsigned char> id, std::string rp, std::string user,
                        std::string display)

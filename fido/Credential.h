@@ -5,11 +5,29 @@
 #include <string_view>
 #include <vector>
 
+#include "secret/SecureAllocator.h"
+
 typedef struct fido_cred fido_cred_t;
 
 namespace Fido {
 
 class Device;
+
+// A credential's largeBlobKey: 32 bytes that open its large blob, kept where
+// they are wiped. Empty: the credential has none.
+using LargeBlobKey = std::vector<unsigned char, SecureAllocator<unsigned char>>;
+
+// What became of a deleted credential's large blob.
+struct DeletionOutcome {
+    enum class Blob {
+        None,        // it had none (no largeBlobKey, the key keeps no large blobs, or no entry was its)
+        Removed,     // its entry was removed from the key's array
+        Stayed,      // it could not be removed; `failure` says why
+        Unanswered,  // the removal got no answer: it may have been made; `failure` says what failed
+    };
+    Blob blob = Blob::None;
+    std::string failure;
+};
 
 class Credential {
 public:
@@ -20,8 +38,11 @@ public:
     Credential(const Device& device, std::vector<unsigned char> credentialId, std::string rpId, std::string userName,
                std::string displayName);
 
-    // Deletes this credential from its key.
-    void remove(std::string_view pin) const;
+    // Deletes this credential from its key, then, with the same PIN and in
+    // the same opening of the key, its large blob where the key keeps large
+    // blobs and the credential has a largeBlobKey. A failure of the deletion
+    // throws; a blob that could not be removed does not, the outcome says so.
+    DeletionOutcome remove(std::string_view pin) const;
 
     // Replaces the user entity this credential carries on its key (credential
     // management's updateUserInformation, CTAP 2.1): the user ID kept, the
@@ -44,6 +65,9 @@ public:
     // The credProtect level (1 to 3, FIDO_CRED_PROT_*) where the key gave one
     // and libfido2 passes it on.
     std::optional<int> credProtect;
+    // Given by credential management for a credential made with the
+    // largeBlobKey extension (libfido2's fido_cred_largeblob_key_ptr).
+    LargeBlobKey largeBlobKey;
 };
 
 }  // namespace Fido

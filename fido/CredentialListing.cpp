@@ -8,6 +8,7 @@
 // of its own.
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -111,11 +112,27 @@ void readCredentials(const Device& device, const char* pin, const std::optional<
     }
 }
 
+// Whether the metadata must be asked for before the credentials: the key's
+// authenticatorGetInfo did not give the room left (remainingDiscoverable-
+// Credentials, 0x14; a CTAP 2.0 key has none).
+bool metadataFirst(const Device& device, bool withMetadata) { return withMetadata && device.credentialSlotsLeft < 0; }
+
 CredentialInventory readAll(const Device& device, const char* pin, bool withMetadata,
                             const std::optional<std::string>& fullRpId) {
     CredentialInventory inventory;
-    if (withMetadata) inventory.metadata = readMetadata(device.handle.get(), pin);
+    if (metadataFirst(device, withMetadata)) inventory.metadata = readMetadata(device.handle.get(), pin);
     readCredentials(device, pin, fullRpId, inventory);
+    if (withMetadata && !inventory.metadata) {
+        // The room left is getInfo's; the count held is the credentials
+        // listed, unless a relying party's could not be read or only one
+        // relying party was read: then only the metadata knows it.
+        if (inventory.unreadable.empty() && !fullRpId) {
+            inventory.metadata = CredentialMetadata{inventory.credentials.size(),
+                                                    static_cast<std::uint64_t>(device.credentialSlotsLeft)};
+        } else {
+            inventory.metadata = readMetadata(device.handle.get(), pin);
+        }
+    }
     return inventory;
 }
 
@@ -145,7 +162,8 @@ CredentialInventory Device::readInventory(std::string_view pin, bool withMetadat
                                           const std::optional<std::string>& rpId) const {
     // Released in reverse order on every way out: the lists, the key is
     // closed, then the PIN's copy is overwritten.
-    const PinCopy pinCopy(pin, withMetadata ? "fido_credman_get_dev_metadata" : "fido_credman_get_dev_rp");
+    const PinCopy pinCopy(
+        pin, metadataFirst(*this, withMetadata) ? "fido_credman_get_dev_metadata" : "fido_credman_get_dev_rp");
     OpenKey key(handle.get());
     return readAll(*this, pinCopy.c_str(), withMetadata, rpId);
 }

@@ -29,12 +29,9 @@ void Credential::updateUser(std::string_view pin, const std::string& newUserName
     if (r != FIDO_OK) throw Exception("fido_cred_set_user", fido_strerr(r));
 
     fido_dev_t* dev = device->handle.get();
+    // A key whose getInfo fails does not open (no fallback to U2F): nothing
+    // was sent.
     OpenKey key(dev);
-    // A key whose getInfo failed during the open is taken for a U2F key, and
-    // libfido2 then refuses credential management itself, with the key's own
-    // INVALID_COMMAND: nothing was sent.
-    if (!fido_dev_is_fido2(dev))
-        throw NotOpenedException("fido_dev_open_with_info", "no getInfo answer, taken for a U2F key");
     r = fido_credman_set_dev_rk(dev, cred.get(), pinCopy.c_str());
     key.close();
     if (r == FIDO_ERR_INVALID_COMMAND) throw InvalidCommandException("fido_credman_set_dev_rk", fido_strerr(r));

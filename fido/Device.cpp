@@ -70,15 +70,18 @@ void Device::readPinFacts(const fido_cbor_info_t* info) {
     configurable = option(info, "authnrCfg").value_or(false);
     minPinLengthSettable = option(info, "setMinPINLength").value_or(false);
     maxMinPinLengthRpIds = fido_cbor_info_maxrpid_minpinlen(info);
+    largeBlobs = option(info, "largeBlobs").value_or(false);
+    maxLargeBlobArray = fido_cbor_info_maxlargeblob(info);
 }
 
-Device::Device(const fido_dev_info_t* info) {
-    handle.reset(fido_dev_new_with_info(info), DevFree{});
-    if (!handle) throw Exception("fido_dev_new_with_info", "unable to allocate memory");
+Device::Device(const fido_dev_info_t* info, DevPtr opened, DeviceState* state) {
+    if (!opened) throw Exception("fido_dev_new_with_info", "unable to allocate memory");
+    // DevFree closes the key should making the shared owner fail.
+    handle.reset(opened.release(), DevFree{});
 
     // Released in reverse order on every way out: the vendor channel, the
     // info object, then the key is closed. The device object stays in handle.
-    OpenKey key(handle.get());
+    OpenKey key(handle.get(), OpenKey::AlreadyOpen{});
 
     CborInfoPtr cborInfo(fido_cbor_info_new());
     if (!cborInfo) throw Exception("fido_cbor_info_new", "unable to allocate memory");
@@ -98,6 +101,7 @@ Device::Device(const fido_dev_info_t* info) {
     productName = std::move(product);
     manufacturer = std::move(maker);
     firmwareVersion = firmware;
+    if (state != nullptr) *state = stateOfOpenKey();
 }
 
 }  // namespace Fido

@@ -8,11 +8,8 @@
 #include <vector>
 
 #include "fido/DeviceStatus.h"
+#include "fido/LibraryHandles.h"
 #include "fido/PinRules.h"
-
-typedef struct fido_dev fido_dev_t;
-typedef struct fido_dev_info fido_dev_info_t;
-typedef struct fido_cbor_info fido_cbor_info_t;
 
 namespace Fido {
 
@@ -31,15 +28,28 @@ struct DeviceState {
 
 class Device {
 public:
-    // Builds the device from a libfido2 device-info entry and reads its
-    // firmware version and serial number. Throws a Fido::Exception on failure.
-    explicit Device(const fido_dev_info_t* info);
+    // Builds the device from a libfido2 device-info entry and its device
+    // object, which the walk over the keys opened (fido/KeyWalk.h), and reads
+    // its firmware version and PIN facts (authenticatorGetInfo) and serial
+    // number; the key is closed again when it returns or throws. Throws a
+    // Fido::Exception on failure.
+    //
+    // With `state`, the key's state is read in the same opening and written
+    // there, as readState() finds it but without opening the key again: the
+    // PIN's presence from that authenticatorGetInfo's clientPin, then the
+    // retry counter where there is a PIN. A failure of that reading is the
+    // state's (UnknownError), not the construction's.
+    Device(const fido_dev_info_t* info, DevPtr opened, DeviceState* state = nullptr);
 
     // Whether the key can be used; never throws a Fido::Exception.
     DeviceStatus checkStatus() const;
 
     // The same check, with what it read on the way; never throws a
-    // Fido::Exception. Talks to the key exactly as checkStatus does.
+    // Fido::Exception. Talks to the key exactly as checkStatus does: opens it
+    // (a key that opens only as U2F, or not at all, is UnknownError: its
+    // authenticatorGetInfo was not read), takes the PIN's presence from the
+    // clientPin of the authenticatorGetInfo libfido2 read in that opening,
+    // and reads the retry counter in an opening of its own.
     DeviceState readState() const;
 
     // PIN attempts left, as the key reports them.
@@ -71,9 +81,12 @@ public:
     // and only with a touch (none in time: Fido::UserActionTimeoutException).
     void reset() const;
     // Everything credential management gives of the key's discoverable
-    // credentials, in one opening of the key: the metadata when asked for
-    // (one request more), every credential, and each relying party whose
-    // credentials cannot be read (skipped, not a failure). Where libfido2
+    // credentials, in one opening of the key: the counts when asked for,
+    // every credential, and each relying party whose credentials cannot be
+    // read (skipped, not a failure). The counts cost the metadata request
+    // only where authenticatorGetInfo did not give the room left
+    // (credentialSlotsLeft) or a relying party could not be read; otherwise
+    // the count held is the credentials listed. Where libfido2
     // keeps a token, all of it is read with one. Throws a Fido::Exception on
     // any other failure, and nothing partly read is returned.
     //
@@ -102,6 +115,8 @@ public:
     // The credMgmt option: CTAP 2.1 credential management, which brings
     // updateUserInformation. A 2.1-pre key has only credentialMgmtPreview.
     bool credentialManagement21 = false;
+    bool largeBlobs = false;              // the largeBlobs option: the key keeps a large-blob array
+    std::uint64_t maxLargeBlobArray = 0;  // maxSerializedLargeBlobArray, in bytes; 0: not told
 
     // The settings authenticatorConfig changes, from the same getInfo. An
     // option the key does not list is one it does not have.
@@ -113,6 +128,9 @@ public:
 
 private:
     void readPinFacts(const fido_cbor_info_t* info);
+    // The state from the facts read and, where there is a PIN, the retry
+    // counter of the key, which is open.
+    DeviceState stateOfOpenKey() const;
 };
 
 }  // namespace Fido

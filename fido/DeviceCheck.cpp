@@ -1,5 +1,6 @@
 // Whether a key can be used, and how many PIN attempts it has left.
 #include <cstdint>
+#include <string>
 
 #include <fido.h>
 
@@ -25,6 +26,8 @@ DeviceState Device::readState() const {
         return state;
     }
 
+    // The opening reads authenticatorGetInfo; without an answer it fails
+    // (no fallback to U2F), so the PIN's presence is that answer's clientPin.
     bool hasPin = false;
     try {
         OpenKey key(handle.get());
@@ -45,6 +48,27 @@ DeviceState Device::readState() const {
     } catch (const Exception& e) {
         state.failure = e.what();
     }
+    return state;
+}
+
+DeviceState Device::stateOfOpenKey() const {
+    DeviceState state;
+    if (firmwareVersion < minFirmwareVersion) {
+        state.status = NotSupported;
+        return state;
+    }
+    if (!pinSet.value_or(false)) {
+        state.status = PinNotSet;
+        return state;
+    }
+    int retries = 0;
+    const int r = fido_dev_get_retry_count(handle.get(), &retries);
+    if (r != FIDO_OK) {
+        state.failure = std::string("fido_dev_get_retry_count: ") + fido_strerr(r);
+        return state;
+    }
+    state.pinRetries = retries;
+    state.status = retries == 0 ? PinBlocked : Ok;
     return state;
 }
 

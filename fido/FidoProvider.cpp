@@ -1,5 +1,7 @@
 #include "fido/FidoProvider.h"
 
+#include <utility>
+
 #include <fido.h>
 #include <hidapi.h>
 
@@ -8,7 +10,10 @@
 #include "fido/LibraryText.h"
 
 FidoProvider::FidoProvider() {
-    fido_init(0);
+    // An open whose authenticatorGetInfo fails fails: libfido2 would otherwise
+    // open the key as U2F only, and a key with a PIN would look like one
+    // without (fido_dev_has_pin) or like a U2F-only device.
+    fido_init(FIDO_DISABLE_U2F_FALLBACK);
     hid_init();
 }
 
@@ -22,7 +27,7 @@ std::vector<Fido::Device> FidoProvider::enumDevices(std::vector<Fido::UnopenedKe
 std::vector<Fido::Device> FidoProvider::enumDevices(std::vector<Fido::UnopenedKey>& unopened,
                                                     std::optional<Fido::SurveyedKey>& stopped) {
     std::vector<Fido::Device> devices;
-    const auto take = [&devices, &stopped](const fido_dev_info_t* entry) {
+    const auto take = [&devices, &stopped](const fido_dev_info_t* entry, Fido::DevPtr opened) {
         const auto name = [&stopped, entry] {
             stopped.emplace();
             stopped->path = Fido::orEmpty(fido_dev_info_path(entry));
@@ -31,7 +36,7 @@ std::vector<Fido::Device> FidoProvider::enumDevices(std::vector<Fido::UnopenedKe
             stopped->product = Fido::orEmpty(fido_dev_info_product_string(entry));
         };
         try {
-            devices.emplace_back(entry);
+            devices.emplace_back(entry, std::move(opened));
         } catch (const Fido::StatusWordException& e) {
             name();
             stopped->failure = e.what();

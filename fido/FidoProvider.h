@@ -13,7 +13,7 @@ public:
     using Device = Fido::Device;
     using Credential = Fido::Credential;
 
-    FidoProvider();   // fido_init(0), then hid_init()
+    FidoProvider();   // fido_init without libfido2's fallback to U2F, then hid_init()
     ~FidoProvider();  // hid_exit()
     FidoProvider(const FidoProvider&) = delete;
     FidoProvider& operator=(const FidoProvider&) = delete;

@@ -21,8 +21,9 @@ struct SurveyedKey {
     std::uint16_t productId = 0;
     std::string product;  // the USB product string; may be empty
 
-    // The device as the dialogue builds it, and its check; or, when building
-    // it failed, the device layer's message in `failure`.
+    // The device as the dialogue builds it, and its state, read in the same
+    // opening of the key; or, when building it failed, the device layer's
+    // message in `failure`.
     std::optional<Device> device;
     DeviceState state;
     std::string failure;

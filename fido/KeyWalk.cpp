@@ -75,8 +75,7 @@ void findUnlistedKeys(const DevInfoList& infos, std::vector<UnopenedKey>& unopen
 
 }  // namespace
 
-bool walkKeys(const std::function<void(const fido_dev_info_t*)>& take, std::vector<UnopenedKey>& unopened,
-              DeviceListRoom room) {
+bool walkKeys(const TakeKey& take, std::vector<UnopenedKey>& unopened, DeviceListRoom room) {
     const std::unique_ptr<DevInfoList> infos = listDevices(room);
 
     for (std::size_t i = 0; i < infos->found; ++i) {
@@ -100,18 +99,18 @@ bool walkKeys(const std::function<void(const fido_dev_info_t*)>& take, std::vect
             continue;
         }
 
-        // The probing object lives until this entry is done with.
-        DevPtr probe(fido_dev_new_with_info(entry));
-        if (!probe) throw Exception("fido_dev_new_with_info", "unable to allocate memory");
-        const int opened = fido_dev_open_with_info(probe.get());
+        // Opened once: a key whose authenticatorGetInfo fails does not open
+        // (no fallback to U2F), so a FIDO2 key that did not answer is named,
+        // not taken for a U2F-only device.
+        DevPtr dev(fido_dev_new_with_info(entry));
+        if (!dev) throw Exception("fido_dev_new_with_info", "unable to allocate memory");
+        const int opened = fido_dev_open_with_info(dev.get());
         if (opened != FIDO_OK) {
             if (path != nullptr) unopened.push_back(unopenedKey(path, std::move(product), productId, opened));
             continue;
         }
-        const bool fido2 = fido_dev_is_fido2(probe.get());
-        fido_dev_close(probe.get());
-
-        if (fido2) take(entry);
+        // A U2F-only device of the vendor is none of its keys.
+        if (fido_dev_is_fido2(dev.get())) take(entry, std::move(dev));
     }
     findUnlistedKeys(*infos, unopened);
     return infos->found >= room.most;

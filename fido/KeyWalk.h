@@ -6,9 +6,8 @@
 #include <functional>
 #include <vector>
 
+#include "fido/LibraryHandles.h"
 #include "fido/UnopenedKey.h"
-
-typedef struct fido_dev_info fido_dev_info_t;
 
 namespace Fido {
 
@@ -27,7 +26,10 @@ constexpr DeviceListRoom dialogueListRoom{15, 15};
 constexpr DeviceListRoom everyDeviceRoom{16, 1024};
 
 // Calls `take` for each FIDO2 key of the supported vendor that opens, in the
-// order libfido2 reports them; the key is closed again by then. A device of
+// order libfido2 reports them, with its device object open: the one opening
+// (CTAPHID INIT and authenticatorGetInfo) that tells a FIDO2 key from a
+// U2F-only device is the one its facts are read in. `take` owns the object;
+// whatever it does not keep is closed and freed with it (DevFree). A device of
 // another vendor is never opened nor sent anything. Appends each key of the
 // supported vendor that is plugged in but cannot be opened to `unopened`, as
 // it is found: first those libfido2 lists and cannot open (a key another
@@ -36,7 +38,7 @@ constexpr DeviceListRoom everyDeviceRoom{16, 1024};
 // An exception from `take` ends the walk. Throws Fido::Exception when the
 // devices cannot be listed at all. Returns whether libfido2 filled all of
 // `room.most`: devices beyond it, if any, were not seen.
-bool walkKeys(const std::function<void(const fido_dev_info_t*)>& take, std::vector<UnopenedKey>& unopened,
-              DeviceListRoom room);
+using TakeKey = std::function<void(const fido_dev_info_t* entry, DevPtr opened)>;
+bool walkKeys(const TakeKey& take, std::vector<UnopenedKey>& unopened, DeviceListRoom room);
 
 }  // namespace Fido

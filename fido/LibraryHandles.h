@@ -9,8 +9,15 @@
 
 namespace Fido {
 
+// Closes the device first where it is still open (fido_dev_close does
+// nothing to a closed one), so a device object handed on open, as the walk
+// over the keys hands each key it opened, never leaves its node open.
 struct DevFree {
-    void operator()(fido_dev_t* dev) const noexcept { fido_dev_free(&dev); }
+    void operator()(fido_dev_t* dev) const noexcept {
+        if (dev == nullptr) return;
+        fido_dev_close(dev);
+        fido_dev_free(&dev);
+    }
 };
 struct CborInfoFree {
     void operator()(fido_cbor_info_t* info) const noexcept { fido_cbor_info_free(&info); }
@@ -49,8 +56,11 @@ public:
 // when the guard goes out of scope. The device object itself is not freed.
 class OpenKey {
 public:
-    // Throws through Fido::throwError when the key cannot be opened.
+    // Throws Fido::NotOpenedException when the key cannot be opened.
     explicit OpenKey(fido_dev_t* dev);
+    // Takes over a key that is open already, to close it as above.
+    struct AlreadyOpen {};
+    OpenKey(fido_dev_t* dev, AlreadyOpen) noexcept : dev(dev) {}
     ~OpenKey() { close(); }
     OpenKey(const OpenKey&) = delete;
     OpenKey& operator=(const OpenKey&) = delete;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <optional>
+#include <utility>
 
 #include <fido.h>
 
@@ -21,9 +22,9 @@ namespace {
 std::vector<Fido::Device> vendorKeys() {
     std::vector<Fido::Device> keys;
     std::vector<Fido::UnopenedKey> unopened;
-    const auto take = [&keys](const fido_dev_info_t* entry) {
+    const auto take = [&keys](const fido_dev_info_t* entry, Fido::DevPtr opened) {
         try {
-            keys.emplace_back(entry);
+            keys.emplace_back(entry, std::move(opened));
         } catch (const Fido::Exception&) {
             return;  // not readable yet
         }

@@ -20,7 +20,6 @@ namespace {
 constexpr std::uint32_t kMaxPinRetries = 8;
 constexpr std::uint32_t kWrongPinsUntilPowerCycle = 3;
 constexpr std::size_t kMaxResidentCredentials = 256;
-constexpr std::uint64_t kMaxMsgSize = 1200;
 // A reset is taken only this soon after power-up, and the key waits this long
 // for the user's touch.
 constexpr std::uint64_t kResetWindowMs = 10000;
@@ -112,7 +111,8 @@ Authenticator::Authenticator(const KeyConfig& config, Counters& counters)
       forcePinChange(config.forcePinChange),
       pinCodePoints(config.pinCodePoints),
       settings(factorySettings()),
-      uptime([] { return std::uint64_t{0}; }) {
+      uptime([] { return std::uint64_t{0}; }),
+      blobArray(config.largeBlobArray.empty() ? emptyLargeBlobArray() : config.largeBlobArray) {
     held.reserve(config.credentials.size());
     for (const auto& credential : config.credentials) {
         const auto* rp = reinterpret_cast<const std::uint8_t*>(credential.rpId.data());
@@ -127,6 +127,8 @@ void Authenticator::powerCycle() {
     agreementKeys[1].reset();
     listing = Listing::None;
     listed.clear();
+    writingBlobArray = false;
+    pendingBlobArray.clear();
 }
 
 std::vector<StoredCredential> Authenticator::credentials() const {
@@ -166,6 +168,7 @@ Bytes Authenticator::handle(const std::uint8_t* request, std::size_t length) {
             break;
         case 0x41: answer = credentialManagement(params.get(), true, keepListing); break;
         case 0x07: answer = reset(); break;
+        case 0x0C: answer = largeBlobs(params.get()); break;
         case 0x0D: answer = authenticatorConfig(params.get()); break;
         case 0x0B: answer = status(kOk); break;  // authenticatorSelection: the user touched the key
         default: answer = status(kInvalidCommand); break;
@@ -192,6 +195,7 @@ Bytes Authenticator::getInfo() const {
     if (ctap21) options.add("credMgmt", cbor::boolean(true));
     if (configurable) options.add("authnrCfg", cbor::boolean(true));
     options.add("clientPin", cbor::boolean(pinHash.has_value()));
+    if (offersLargeBlobs()) options.add("largeBlobs", cbor::boolean(true));
     if (ctap21) options.add("pinUvAuthToken", cbor::boolean(true));
     if (configurable && config.config.setMinPinLength) options.add("setMinPINLength", cbor::boolean(true));
     if (!ctap21) options.add("credentialMgmtPreview", cbor::boolean(true));
@@ -205,6 +209,8 @@ Bytes Authenticator::getInfo() const {
         .add(0x04, options.build())
         .add(0x05, cbor::integer(static_cast<std::int64_t>(kMaxMsgSize)))
         .add(0x06, cbor::array(std::move(protocols)));
+    if (offersLargeBlobs())
+        info.add(0x0B, cbor::integer(static_cast<std::int64_t>(config.maxSerializedLargeBlobArray)));
     if (ctap21) {
         info.add(0x0C, cbor::boolean(forcePinChange))
             .add(0x0D, cbor::integer(static_cast<std::int64_t>(settings.minPinLength)));
@@ -290,11 +296,14 @@ Bytes Authenticator::pinToken(const cbor_item_t* params, bool withPermissions) {
         const auto requested = cbor::asUnsigned(permItem);
         if (!requested) return status(kCborUnexpectedType);
         if (*requested == 0) return status(kInvalidParameter);
-        // Bio enrollment and large-blob writes are not offered, configuration
-        // only by a key that takes authenticatorConfig.
+        // Bio enrollment is not offered, configuration only by a key that takes
+        // authenticatorConfig, large-blob writes where the key keeps large blobs.
         std::uint64_t offered = kPermMakeCredential | kPermGetAssertion | kPermCredentialManagement;
         if (config.config.authnrCfg) offered |= kPermAuthenticatorConfig;
+        if (offersLargeBlobs()) offered |= kPermLargeBlobWrite;
         if (*requested & ~offered) return status(kUnauthorizedPermission);
+        if ((*requested & kPermLargeBlobWrite) && config.faults.refusesLargeBlobWrites)
+            return status(kUnauthorizedPermission);
         if (const cbor_item_t* rpItem = cbor::find(params, 0x0A)) {
             rpId = cbor::asText(rpItem);
             if (!rpId) return status(kCborUnexpectedType);
@@ -465,6 +474,8 @@ Bytes Authenticator::reset() {
     }
     userWaitMs += config.touch.afterMs;
     held.clear();
+    blobArray = emptyLargeBlobArray();
+    writingBlobArray = false;
     pinHash.reset();
     forcePinChange = false;
     settings = factorySettings();
@@ -581,9 +592,10 @@ Bytes Authenticator::relyingPartyAnswer(std::size_t index, bool withTotal) {
     }
     cbor::Map answer;
     const auto* returnedBytes = reinterpret_cast<const std::uint8_t*>(returned.data());
-    answer.add(0x03, rp.build())
-        .add(0x04, cbor::bytes(config.faults.hashesShortenedRpIds ? sha256(returnedBytes, returned.size())
-                                                                  : held[index].rpIdHash));
+    Bytes hash = config.faults.hashesShortenedRpIds ? sha256(returnedBytes, returned.size()) : held[index].rpIdHash;
+    if (config.faults.rpIdHashBytes && *config.faults.rpIdHashBytes < hash.size())
+        hash.resize(*config.faults.rpIdHashBytes);
+    answer.add(0x03, rp.build()).add(0x04, cbor::bytes(hash));
     if (withTotal) answer.add(0x05, cbor::integer(static_cast<std::int64_t>(listed.size())));
     return ok(answer.build());
 }
@@ -634,6 +646,7 @@ Bytes Authenticator::credentialAnswer(std::size_t index, bool withTotal) {
         .add(0x08, coseKey(h.publicKey->data(), h.publicKey->data() + 32, -7));  // ES256
     if (withTotal) answer.add(0x09, cbor::integer(static_cast<std::int64_t>(listed.size())));
     if (c.credProtect) answer.add(0x0A, cbor::integer(*c.credProtect));
+    if (c.largeBlobKey) answer.add(0x0B, cbor::bytes(*c.largeBlobKey));
     return ok(answer.build());
 }
 

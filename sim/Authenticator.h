@@ -3,7 +3,8 @@
 // authenticatorClientPIN (PIN/UV auth protocols 1 and 2: retries, key
 // agreement, setPIN, changePIN, tokens), authenticatorReset and
 // authenticatorCredentialManagement (0x0A, and the 0x41 preview; its
-// updateUserInformation in sim/UserInformation.cpp).
+// updateUserInformation in sim/UserInformation.cpp) and
+// authenticatorLargeBlobs (0x0C, sim/LargeBlob.cpp).
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -31,6 +32,11 @@ public:
     void powerCycle();
 
     std::vector<StoredCredential> credentials() const;
+    // The serialized large-blob array, checksum included, as the key holds it.
+    const Bytes& largeBlobArray() const { return blobArray; }
+
+    static constexpr std::uint64_t kMaxMsgSize = 1200;
+    static constexpr std::uint64_t kPermLargeBlobWrite = 0x10;
     std::uint32_t pinRetries() const { return retries; }
     std::uint32_t consecutiveWrongPins() const { return wrongInARow; }
     bool pinSet() const { return pinHash.has_value(); }
@@ -118,6 +124,9 @@ private:
     Bytes authenticatorConfig(const cbor_item_t* params);
     Bytes setMinPinLength(const cbor_item_t* subParams);
     Bytes credentialAnswer(std::size_t held, bool withTotal);
+    bool offersLargeBlobs() const { return config.largeBlobs && config.pinUvAuthToken; }
+    Bytes largeBlobs(const cbor_item_t* params);
+    static Bytes emptyLargeBlobArray();
 
     // 0 and the protocol named under `key` of the parameters, or an error status.
     std::uint8_t selectProtocol(const cbor_item_t* params, std::int64_t key, const PinProtocol*& protocol) const;
@@ -143,6 +152,12 @@ private:
     std::vector<std::size_t> listed;  // indices into held
     std::size_t nextListed = 0;
     std::uint32_t workMs = 0;
+    // The large-blob array, and one being written in fragments.
+    Bytes blobArray;
+    Bytes pendingBlobArray;
+    std::size_t expectedBlobLength = 0;
+    std::uint64_t blobArrayReads = 0;  // gets at offset 0
+    bool writingBlobArray = false;
 };
 
 }  // namespace sim

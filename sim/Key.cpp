@@ -138,6 +138,7 @@ void Key::plug(std::uint64_t poweredForMs) {
 }
 
 std::vector<StoredCredential> Key::credentials() const { return authenticator->credentials(); }
+Bytes Key::largeBlobArray() const { return authenticator->largeBlobArray(); }
 std::uint32_t Key::pinRetries() const { return authenticator->pinRetries(); }
 std::uint32_t Key::consecutiveWrongPins() const { return authenticator->consecutiveWrongPins(); }
 bool Key::pinSet() const { return authenticator->pinSet(); }

@@ -25,6 +25,7 @@ struct StoredCredential {
     std::optional<std::string> displayName;
     Bytes credentialId;
     std::optional<std::uint8_t> credProtect;  // 1 to 3, answered with the credential; none: not sent
+    std::optional<Bytes> largeBlobKey;        // 32 bytes, made with the largeBlobKey extension; answered with it
 };
 
 // Deliberate misbehaviour, as named in a scenario's "faults".
@@ -45,9 +46,18 @@ struct Faults {
     bool hashesShortenedRpIds = false;              // with shortensRpIds, enumerateRPs returns the hash of the
                                                     // shortened ID, though the credentials stay found by the
                                                     // full ID's: asked for by it, they answer NO_CREDENTIALS
-    bool deviceListFails = false;                   // while it is plugged in, libfido2's list of the FIDO devices
-                                                    // fails (FIDO_ERR_INTERNAL), as when the system's device
-                                                    // database cannot be read
+    // Another program adds an entry to the large-blob array just before this
+    // read of it (counted from 1 by its gets at offset 0), as a browser could
+    // between a program's reading the array and its writing it.
+    std::optional<std::uint64_t> largeBlobArrayChangesBeforeRead;
+    bool refusesLargeBlobWrites = false;       // a token asked for with the large-blob-write permission is
+                                               // refused (UNAUTHORIZED_PERMISSION), as by a key whose
+                                               // policy keeps its array read-only
+    std::optional<std::size_t> rpIdHashBytes;  // enumerateRPs returns only this many bytes of each
+                                               // rpIDHash: a hash of the wrong length
+    bool deviceListFails = false;              // while it is plugged in, libfido2's list of the FIDO devices
+                                               // fails (FIDO_ERR_INTERNAL), as when the system's device
+                                               // database cannot be read
     // Pulled out once it has sent this many input reports: open handles fail from then on.
     std::optional<std::uint64_t> unplugAfterReports;
     // Pulled out once it has carried out a CTAP2 request of this command (its
@@ -148,6 +158,13 @@ struct KeyConfig {
     bool userUpdateUnderPreview = true;
     std::vector<StoredCredential> credentials;
     ConfigSwitches config;
+    // The largeBlobs option (a CTAP 2.1 key only): authenticatorLargeBlobs,
+    // maxSerializedLargeBlobArray (getInfo 0x0B) and the lbw permission.
+    bool largeBlobs = false;
+    std::uint64_t maxSerializedLargeBlobArray = 1024;
+    // The serialized array, checksum included, when the scenario starts; empty:
+    // the empty array.
+    Bytes largeBlobArray;
     // Keeps a relying-party ID longer than 32 bytes shortened, as CTAP 2.1
     // lets a key do: "…" (U+2026) and the ID's last bytes, 32 bytes in all.
     // enumerateRPs returns the shortened ID with the full ID's rpIDHash, and
@@ -171,9 +188,10 @@ struct Counters {
     std::uint64_t ctaphidErrors = 0;  // ERROR frames sent
     std::map<std::string, std::uint64_t> ctap2;  // CTAP2 commands by name ("authenticatorGetInfo", ...)
     std::map<std::string, std::uint64_t>
-        subcommands;                  // "clientPIN.getPINRetries", "credentialManagement.deleteCredential", ...
-    std::uint64_t pinTokens = 0;      // PIN tokens handed out
-    std::uint64_t keyAgreements = 0;  // key agreements handed out (getKeyAgreement)
+        subcommands;                    // "clientPIN.getPINRetries", "credentialManagement.deleteCredential", ...
+    std::uint64_t pinTokens = 0;        // PIN tokens handed out
+    std::uint64_t largeBlobWrites = 0;  // large-blob arrays written whole
+    std::uint64_t keyAgreements = 0;    // key agreements handed out (getKeyAgreement)
     std::map<Opener, std::uint64_t> opens{{Opener::Fido, 0}, {Opener::Hidapi, 0}};    // successful opens
     std::map<Opener, std::uint32_t> openNow{{Opener::Fido, 0}, {Opener::Hidapi, 0}};  // handles open at this moment
     std::uint64_t heldOpens = 0;  // libfido2 opens that waited for another program's lock and failed
@@ -232,6 +250,7 @@ public:
 
     const KeyConfig& config() const { return settings; }  // as loaded; credentials as at load time
     std::vector<StoredCredential> credentials() const;    // held now
+    Bytes largeBlobArray() const;                         // serialized, checksum included, held now
     std::uint32_t pinRetries() const;
     std::uint32_t consecutiveWrongPins() const;
     bool pinSet() const;

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "sim/LargeBlob.h"
 #include "sim/PinProtocol.h"
 #include "ui/HexDigits.h"
 
@@ -86,7 +87,8 @@ bool flag(const Json& value, const std::string& where) {
 }
 
 StoredCredential credential(const Json& c, const std::string& where) {
-    onlyFields(c, where, {"rpId", "rpName", "userId", "userName", "displayName", "credentialId", "credProtect"});
+    onlyFields(c, where,
+               {"rpId", "rpName", "userId", "userName", "displayName", "credentialId", "credProtect", "largeBlobKey"});
     StoredCredential out;
     if (!c.contains("rpId")) fail(where, "rpId missing");
     if (!c.contains("credentialId")) fail(where, "credentialId missing");
@@ -103,6 +105,10 @@ StoredCredential credential(const Json& c, const std::string& where) {
     if (c.contains("userName") && !c["userName"].is_null()) out.userName = name(c["userName"], where + ".userName");
     if (c.contains("displayName") && !c["displayName"].is_null())
         out.displayName = name(c["displayName"], where + ".displayName");
+    if (c.contains("largeBlobKey") && !c["largeBlobKey"].is_null()) {
+        out.largeBlobKey = hex(c["largeBlobKey"], where + ".largeBlobKey");
+        if (out.largeBlobKey->size() != 32) fail(where + ".largeBlobKey", "expected 32 bytes");
+    }
     return out;
 }
 
@@ -110,7 +116,8 @@ Faults faults(const Json& f, const std::string& where) {
     onlyFields(f, where,
                {"serialStatusWord", "ignoreVendorInit", "unplugAfterOpens", "unplugAfterReports", "namesKeptTo",
                 "userActionTimeout", "keepAlives", "replyDelayMs", "nodeDenied", "heldByAnotherProgram",
-                "hashesShortenedRpIds", "deviceListFails", "unplugAnswering"});
+                "hashesShortenedRpIds", "rpIdHashBytes", "deviceListFails", "unplugAnswering", "refusesLargeBlobWrites",
+                "largeBlobArrayChangesBeforeRead"});
     Faults out;
     if (f.contains("serialStatusWord") && !f["serialStatusWord"].is_null()) {
         const Json& sw = f["serialStatusWord"];
@@ -150,7 +157,14 @@ Faults faults(const Json& f, const std::string& where) {
         out.heldByAnotherProgram = flag(f["heldByAnotherProgram"], where + ".heldByAnotherProgram");
     if (f.contains("hashesShortenedRpIds"))
         out.hashesShortenedRpIds = flag(f["hashesShortenedRpIds"], where + ".hashesShortenedRpIds");
+    if (f.contains("rpIdHashBytes") && !f["rpIdHashBytes"].is_null())
+        out.rpIdHashBytes = static_cast<std::size_t>(number(f["rpIdHashBytes"], where + ".rpIdHashBytes", 32));
     if (f.contains("deviceListFails")) out.deviceListFails = flag(f["deviceListFails"], where + ".deviceListFails");
+    if (f.contains("largeBlobArrayChangesBeforeRead") && !f["largeBlobArrayChangesBeforeRead"].is_null())
+        out.largeBlobArrayChangesBeforeRead =
+            number(f["largeBlobArrayChangesBeforeRead"], where + ".largeBlobArrayChangesBeforeRead", UINT32_MAX);
+    if (f.contains("refusesLargeBlobWrites"))
+        out.refusesLargeBlobWrites = flag(f["refusesLargeBlobWrites"], where + ".refusesLargeBlobWrites");
     return out;
 }
 
@@ -196,6 +210,41 @@ UserPlan userPlan(const Json& u, const std::string& where) {
     return out;
 }
 
+// "largeBlobs": true offers the large-blob array, of at most
+// "maxSerializedLargeBlobArray" bytes. It starts as "largeBlobArray" (the
+// serialized bytes, as a saved scenario keeps them) or holds the
+// "largeBlobEntries", each {"key": 32 bytes in hex, "contents": text} sealed
+// when the scenario is loaded; "damagedLargeBlobArray": true spoils its checksum.
+void largeBlobs(const Json& k, const std::string& where, KeyConfig& out) {
+    if (k.contains("largeBlobs")) out.largeBlobs = flag(k["largeBlobs"], where + ".largeBlobs");
+    if (k.contains("maxSerializedLargeBlobArray"))
+        out.maxSerializedLargeBlobArray =
+            number(k["maxSerializedLargeBlobArray"], where + ".maxSerializedLargeBlobArray", UINT32_MAX);
+    if (k.contains("largeBlobArray") && !k["largeBlobArray"].is_null())
+        out.largeBlobArray = hex(k["largeBlobArray"], where + ".largeBlobArray");
+    if (k.contains("largeBlobEntries")) {
+        const Json& list = k["largeBlobEntries"];
+        if (!list.is_array()) fail(where + ".largeBlobEntries", "expected an array");
+        if (!out.largeBlobArray.empty()) fail(where + ".largeBlobEntries", "a key has either these or largeBlobArray");
+        std::vector<Bytes> entries;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const std::string at = where + ".largeBlobEntries[" + std::to_string(i) + "]";
+            onlyFields(list[i], at, {"key", "contents"});
+            if (!list[i].contains("key") || !list[i].contains("contents")) fail(at, "key and contents needed");
+            const Bytes blobKey = hex(list[i]["key"], at + ".key");
+            if (blobKey.size() != 32) fail(at + ".key", "expected 32 bytes");
+            const std::string contents = text(list[i]["contents"], at + ".contents");
+            if (contents.empty()) fail(at + ".contents", "empty");
+            entries.push_back(sealedLargeBlob(blobKey, contents));
+        }
+        out.largeBlobArray = serializedLargeBlobArray(entries);
+    }
+    if (k.contains("damagedLargeBlobArray") && flag(k["damagedLargeBlobArray"], where + ".damagedLargeBlobArray")) {
+        if (out.largeBlobArray.empty()) out.largeBlobArray = serializedLargeBlobArray({});
+        out.largeBlobArray.back() ^= 0x01;
+    }
+}
+
 // An option that is on, off, or (null) not offered.
 std::optional<bool> offered(const Json& value, const std::string& where) {
     if (value.is_null()) return std::nullopt;
@@ -225,19 +274,38 @@ ConfigSwitches configSwitches(const Json& c, const std::string& where) {
 }
 
 KeyConfig key(const Json& k, const std::string& where) {
-    onlyFields(k, where, {"vendorId",       "productId",
-                          "manufacturer",   "product",
-                          "serial",         "firmwareVersion",
-                          "fido2",          "pin",
-                          "pinHash",        "pinRetries",
-                          "pinProtocols",   "pinUvAuthToken",
-                          "credentials",    "shortensRpIds",
-                          "faults",         "costs",
-                          "minPinLength",   "refusedPins",
-                          "forcePinChange", "uptimeMs",
-                          "touch",          "plugged",
-                          "user",           "config",
-                          "pinLength",      "updateUserInformation"});
+    onlyFields(k, where,
+               {"vendorId",
+                "productId",
+                "manufacturer",
+                "product",
+                "serial",
+                "firmwareVersion",
+                "fido2",
+                "pin",
+                "pinHash",
+                "pinRetries",
+                "pinProtocols",
+                "pinUvAuthToken",
+                "credentials",
+                "shortensRpIds",
+                "faults",
+                "costs",
+                "minPinLength",
+                "refusedPins",
+                "forcePinChange",
+                "uptimeMs",
+                "touch",
+                "plugged",
+                "user",
+                "config",
+                "pinLength",
+                "updateUserInformation",
+                "largeBlobs",
+                "maxSerializedLargeBlobArray",
+                "largeBlobArray",
+                "largeBlobEntries",
+                "damagedLargeBlobArray"});
     KeyConfig out;
     if (k.contains("vendorId"))
         out.vendorId = static_cast<std::uint16_t>(number(k["vendorId"], where + ".vendorId", 0xFFFF));
@@ -310,6 +378,7 @@ KeyConfig key(const Json& k, const std::string& where) {
     if (k.contains("faults") && !k["faults"].is_null()) out.faults = faults(k["faults"], where + ".faults");
     if (k.contains("costs") && !k["costs"].is_null()) out.costs = costs(k["costs"], where + ".costs");
     if (k.contains("config") && !k["config"].is_null()) out.config = configSwitches(k["config"], where + ".config");
+    largeBlobs(k, where, out);
     return out;
 }
 }  // namespace

@@ -13,7 +13,7 @@
 //               "faults": { "serialStatusWord": "6A82", "ignoreVendorInit": true,
 //                           "unplugAfterOpens": 5, "unplugAfterReports": 40, "userActionTimeout": true,
 //                           "keepAlives": 2, "replyDelayMs": 0, "nodeDenied": true,
-//                           "heldByAnotherProgram": true, "hashesShortenedRpIds": true,
+//                           "heldByAnotherProgram": true, "hashesShortenedRpIds": true, "rpIdHashBytes": 16,
 //                           "unplugAnswering": { "command": 10, "subCommand": 6 } },
 //               "shortensRpIds": true,
 //               "costs": { "keyAgreementMs": 60, "pinTokenMs": 120 },

@@ -112,6 +112,7 @@ KeyState keyState(std::size_t index) {
     state.alwaysUv = key.alwaysUv();
     state.enterpriseAttestation = key.enterpriseAttestation();
     state.minPinLengthRpIds = key.minPinLengthRpIds();
+    state.largeBlobArray = key.largeBlobArray();
     return state;
 }
 
@@ -158,9 +159,13 @@ std::string savedScenario(const std::string& json) {
             if (c.userName) credential["userName"] = scenarioName(*c.userName);
             if (c.displayName) credential["displayName"] = scenarioName(*c.displayName);
             if (c.credProtect) credential["credProtect"] = *c.credProtect;
+            if (c.largeBlobKey) credential["largeBlobKey"] = hexText(*c.largeBlobKey);
             credentials.push_back(std::move(credential));
         }
         key["credentials"] = std::move(credentials);
+        key.erase("largeBlobEntries");
+        key.erase("damagedLargeBlobArray");
+        key["largeBlobArray"] = hexText(state.largeBlobArray);
     }
     return scenario.dump(2) + "\n";
 }
@@ -197,6 +202,7 @@ void writeStats(const std::string& path) {
         entry["ctap2"] = Json(c.ctap2);
         entry["subcommands"] = Json(c.subcommands);
         entry["pinTokens"] = c.pinTokens;
+        entry["largeBlobWrites"] = c.largeBlobWrites;
         entry["keyAgreements"] = c.keyAgreements;
         entry["opens"] = perOpener(c.opens);
         entry["openHandles"] = perOpener(c.openNow);

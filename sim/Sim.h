@@ -52,6 +52,7 @@ struct KeyState {
     std::optional<bool> alwaysUv;
     std::optional<bool> enterpriseAttestation;
     std::vector<std::string> minPinLengthRpIds;
+    Bytes largeBlobArray;  // serialized, checksum included
 };
 KeyState keyState(std::size_t key);
 
@@ -65,7 +66,8 @@ void advanceVirtualTime(std::uint64_t ms);
 
 // The scenario's text (`json`, the scenario loaded) with each key's state as
 // it is now: its PIN (as "pinHash" and "pinLength"), retries, demanded PIN
-// change, settings (minimum PIN length, "config"), presence and credentials. The user's plan, played out, is left out.
+// change, settings (minimum PIN length, "config"), presence, credentials and
+// large-blob array. The user's plan, played out, is left out.
 // Loaded, it plugs in the keys as they were left, so that a test can go on in a second run.
 std::string savedScenario(const std::string& json);
 

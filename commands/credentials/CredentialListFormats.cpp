@@ -23,6 +23,11 @@ std::string counts(const KeyCredentialsRecord& key) {
     std::string text = std::to_string(key.credentials.size()) + " listed";
     if (key.stored) text += ", " + std::to_string(*key.stored) + " stored";
     if (key.remaining) text += ", " + std::to_string(*key.remaining) + " slots left";
+    if (key.largeBlobArray) {
+        text += ", large-blob array " + std::to_string(key.largeBlobArray->bytes);
+        if (key.largeBlobArray->maxBytes != 0) text += " of " + std::to_string(key.largeBlobArray->maxBytes);
+        text += " bytes";
+    }
     return text;
 }
 
@@ -32,9 +37,13 @@ std::string counts(const KeyCredentialsRecord& key) {
 std::string keyCredentialsText(const KeyCredentialsRecord& key, const std::optional<std::size_t>& columns) {
     std::vector<std::vector<std::string>> rows = {
         {"    USER NAME", "DISPLAY NAME", "USER ID", "CRED PROTECT", "CREDENTIAL ID"}};
+    // The large-blob column where the key keeps large blobs.
+    if (key.largeBlobArray) rows.front().push_back("LARGE BLOB");
     for (const CredentialRecord& c : key.credentials) {
         rows.push_back({"    " + outsideText(c.userName), outsideText(c.displayName), hexText(c.userId),
                         c.credProtect ? std::to_string(*c.credProtect) : std::string("-"), hexText(c.credentialId)});
+        if (key.largeBlobArray)
+            rows.back().push_back(c.largeBlobBytes ? std::to_string(*c.largeBlobBytes) + " bytes" : std::string("-"));
     }
     const std::string table = alignedRows(rows);
     std::vector<std::string> lines;
@@ -117,6 +126,7 @@ std::string credentialListJson(const std::vector<KeyCredentialsRecord>& keys) {
             credential["displayName"] = jsonText(c.displayName);
             credential["credentialId"] = hexText(c.credentialId);
             credential["credProtect"] = jsonNumber(c.credProtect);
+            credential["largeBlob"] = c.largeBlobBytes ? Json{{"bytes", *c.largeBlobBytes}} : Json(nullptr);
             credentials.push_back(std::move(credential));
         }
         entry["credentials"] = std::move(credentials);
@@ -130,26 +140,32 @@ std::string credentialListJson(const std::vector<KeyCredentialsRecord>& keys) {
             unreadable.push_back(std::move(party));
         }
         entry["unreadableRelyingParties"] = std::move(unreadable);
+        entry["largeBlobArray"] =
+            key.largeBlobArray
+                ? Json{{"bytes", key.largeBlobArray->bytes},
+                       {"maxBytes",
+                        key.largeBlobArray->maxBytes != 0 ? Json(key.largeBlobArray->maxBytes) : Json(nullptr)}}
+                : Json(nullptr);
         list.push_back(std::move(entry));
     }
     Json document;
-    document["version"] = 1;
+    document["version"] = 2;
     document["keys"] = std::move(list);
     return jsonDocument(document);
 }
 
 std::string credentialListCsv(const std::vector<KeyCredentialsRecord>& keys) {
     std::string out = csvRow({"serialNumber", "node", "rpId", "rpName", "userId", "userName", "displayName",
-                              "credentialId", "credProtect", "status", "statusText", "reason"});
+                              "credentialId", "credProtect", "largeBlobBytes", "status", "statusText", "reason"});
     for (const KeyCredentialsRecord& key : keys) {
         for (const CredentialRecord& c : key.credentials) {
             out += csvRow({numberOrEmpty(key.serialNumber), key.node, c.rpId, c.rpName, hexText(c.userId), c.userName,
-                           c.displayName, hexText(c.credentialId), numberOrEmpty(c.credProtect), key.status,
-                           key.statusText, ""});
+                           c.displayName, hexText(c.credentialId), numberOrEmpty(c.credProtect),
+                           numberOrEmpty(c.largeBlobBytes), key.status, key.statusText, ""});
         }
         // A key that was not listed has a row of its own, without a credential.
         if (key.status != "ok") {
-            out += csvRow({numberOrEmpty(key.serialNumber), key.node, "", "", "", "", "", "", "", key.status,
+            out += csvRow({numberOrEmpty(key.serialNumber), key.node, "", "", "", "", "", "", "", "", key.status,
                            key.statusText, key.reason.value_or("")});
         }
     }

@@ -17,7 +17,7 @@
 std::string credentialListText(const std::vector<KeyCredentialsRecord>& keys,
                                std::optional<std::size_t> columns = std::nullopt);
 
-// {"version": 1, "keys": [...]}, in printable ASCII (commands/JsonText.h);
+// {"version": 2, "keys": [...]}, in printable ASCII (commands/JsonText.h);
 // byte strings (user ID, credential ID, RP ID hash) in upper-case hex.
 std::string credentialListJson(const std::vector<KeyCredentialsRecord>& keys);
 

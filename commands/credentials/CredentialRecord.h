@@ -14,6 +14,14 @@ struct CredentialRecord {
     std::string displayName;
     std::string credentialId;  // bytes
     std::optional<int> credProtect;
+    // The size of its large blob's contents, where it has one.
+    std::optional<std::uint64_t> largeBlobBytes;
+};
+
+// A key's large-blob array, where the key keeps one.
+struct LargeBlobArrayRecord {
+    std::uint64_t bytes = 0;     // its size, checksum included
+    std::uint64_t maxBytes = 0;  // maxSerializedLargeBlobArray; 0: not told
 };
 
 // A relying party whose credentials could not be read.
@@ -39,4 +47,5 @@ struct KeyCredentialsRecord {
     std::optional<std::uint64_t> remaining;  // slots left
     std::vector<CredentialRecord> credentials;
     std::vector<UnreadableRecord> unreadable;
+    std::optional<LargeBlobArrayRecord> largeBlobArray;  // none: the key keeps none, or it was not read
 };

@@ -15,6 +15,7 @@
 #include "ui/CredentialIdText.h"
 #include "ui/DeviceStatusText.h"
 #include "ui/KeyHelpNotice.h"
+#include "ui/LargeBlobNotice.h"
 #include "ui/OutsideText.h"
 
 namespace {
@@ -109,9 +110,10 @@ int deleteCredential(const ProgramRequest& request, std::istream& in, std::ostre
     if (!promptPin("Enter device PIN to confirm credential deletion: ", in, err, confirmation))
         return refused(kNoPinTyped, err);
     bool held = true;
+    Fido::DeletionOutcome outcome;
     const std::optional<PinRefusal> refusal = refusalOf(device, [&] {
         try {
-            found->remove(confirmation.view());
+            outcome = found->remove(confirmation.view());
         } catch (const Fido::NoCredentialsException&) {
             held = false;
         }
@@ -119,5 +121,9 @@ int deleteCredential(const ProgramRequest& request, std::istream& in, std::ostre
     confirmation.wipe();
     if (!held) return refused(notHeld, err);
     if (refusal) return reportFailedChange(*refusal, device.serialNumber, deletionWords(device.serialNumber), err);
+    // The credential is gone whatever became of its large blob.
+    if (outcome.blob == Fido::DeletionOutcome::Blob::Stayed || outcome.blob == Fido::DeletionOutcome::Blob::Unanswered)
+        writeLargeBlobStayed(err, device.serialNumber, outcome.blob == Fido::DeletionOutcome::Blob::Stayed,
+                             outcome.failure);
     return reportChanged("The selected credential was deleted successfully.\n", out, err);
 }

@@ -10,8 +10,10 @@
 #include "commands/credentials/CredentialListFormats.h"
 #include "commands/keys/KeyRecord.h"
 #include "fido/CredentialInventory.h"
+#include "fido/Exception.h"
 #include "fido/FidoProvider.h"
 #include "fido/KeySurvey.h"
+#include "fido/LargeBlobs.h"
 #include "platform/Platform.h"
 #include "ui/DeviceStatusText.h"
 #include "ui/KeyHelpNotice.h"
@@ -39,11 +41,27 @@ void takeInventory(KeyCredentialsRecord& record, const Fido::CredentialInventory
     for (const Fido::Credential& c : inventory.credentials) {
         record.credentials.push_back({c.rpId, c.rpName, std::string(c.userId.begin(), c.userId.end()), c.userName,
                                       c.displayName, std::string(c.credentialId.begin(), c.credentialId.end()),
-                                      c.credProtect});
+                                      c.credProtect, std::nullopt});
     }
     for (const Fido::UnreadableRelyingParty& rp : inventory.unreadable) {
         record.unreadable.push_back({rp.rpId, std::string(rp.rpIdHash.begin(), rp.rpIdHash.end()),
                                      unreadableWord(rp.reason), unreadableText(rp.reason)});
+    }
+}
+
+// The key's large-blob array and each credential's blob in it, read without
+// a PIN; when they cannot be read the credentials are listed without them.
+void takeLargeBlobs(KeyCredentialsRecord& record, const Fido::Device& device,
+                    const std::vector<Fido::Credential>& credentials, std::ostream& err) {
+    try {
+        const Fido::LargeBlobArray blobs = Fido::readLargeBlobs(device, credentials);
+        record.largeBlobArray = LargeBlobArrayRecord{blobs.bytes, device.maxLargeBlobArray};
+        for (std::size_t i = 0; i < record.credentials.size() && i < blobs.blobBytes.size(); ++i)
+            record.credentials[i].largeBlobBytes = blobs.blobBytes[i];
+    } catch (const Fido::Exception& e) {
+        err << "kelvoro-credman: the large blobs of KelvoroMFA key " << device.serialNumber << " were not read ("
+            << e.what() << "); its credentials are listed without them\n"
+            << std::flush;
     }
 }
 
@@ -107,6 +125,7 @@ KeyCredentialsRecord listKey(const Fido::SurveyedKey& key, const std::optional<s
             << outsideText(*rpId) << " (no rpIDHash on it is that ID's SHA-256)\n"
             << std::flush;
     }
+    if (device.largeBlobs) takeLargeBlobs(record, device, inventory.credentials, err);
     return record;
 }
 

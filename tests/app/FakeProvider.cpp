@@ -17,8 +17,9 @@ void failForPin(std::string_view pin, const char* operation) {
     throw Fido::PinInvalidException(operation, "FIDO_ERR_PIN_INVALID");
 }
 
-void FakeCredential::remove(std::string_view pin) const {
+Fido::DeletionOutcome FakeCredential::remove(std::string_view pin) const {
     failForPin(pin, "fido_credman_del_dev_rk");
     auto& users = device->key().credentialUsers;
     users.erase(std::find(users.begin(), users.end(), userName));
+    return {};
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fido/Credential.h"
 #include "fido/DeviceStatus.h"
 #include "fido/Exception.h"
 #include "fido/KeySurvey.h"
@@ -43,7 +44,7 @@ class FakeDevice;
 class FakeCredential {
 public:
     FakeCredential(const FakeDevice& device, std::string user) : device(&device), userName(std::move(user)) {}
-    void remove(std::string_view pin) const;
+    Fido::DeletionOutcome remove(std::string_view pin) const;
 
     const FakeDevice* device;
     std::vector<unsigned char> credentialId{0x00, 0x11, 0x22, 0x33};

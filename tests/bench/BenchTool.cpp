@@ -10,8 +10,9 @@
 //       at the key list (1-based). Exit status 1 on any difference.
 //   kelvoro-bench-tool check-command STATS.json
 //       the same after `--list-credentials` on every key: what each key's
-//       listing takes is checked (the metadata and the enumeration, the
-//       tokens, nothing left open), not how the keys are looked for.
+//       listing takes is checked (the enumeration, the tokens, nothing left
+//       open; no metadata, since the keys' authenticatorGetInfo gives the
+//       room left), not how the keys are looked for.
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -109,11 +110,10 @@ struct Expected {
         ++ctap2[command];
         if (!subcommand.empty()) ++subcommands[subcommand];
     }
-    // One enumeration of the key: the probing open; the open of the device's
-    // construction, its explicit authenticatorGetInfo; the vendor channel
+    // One enumeration of the key: the one open, in which it is told a FIDO2
+    // key and built, its explicit authenticatorGetInfo; the vendor channel
     // (its own INIT, then the serial-number APDU in vendor command 0x41).
     void enumeration() {
-        fidoOpen();
         fidoOpen();
         cbor("authenticatorGetInfo");
         ++hidapiOpens;
@@ -138,8 +138,7 @@ struct Expected {
     // The credential listing: one open; the relying parties, then each
     // relying party's credentials. Where libfido2 keeps a token, one token
     // serves them all; otherwise each call takes a token of its own.
-    // With the metadata first (--list-credentials), which takes a token of its own where each call does.
-    void credentialListing(bool withMetadata = false) {
+    void credentialListing() {
 #ifdef KELVORO_HAVE_FIDO_PUAT
         const bool tokenPerCall = false;
 #else
@@ -147,10 +146,6 @@ struct Expected {
 #endif
         fidoOpen();
         pinToken();
-        if (withMetadata) {
-            cbor("authenticatorCredentialManagement", "credentialManagement.getCredsMetadata");
-            if (tokenPerCall) pinToken();
-        }
         cbor("authenticatorCredentialManagement", "credentialManagement.enumerateRPsBegin");
         for (int rp = 1; rp < kRelyingParties; ++rp)
             cbor("authenticatorCredentialManagement", "credentialManagement.enumerateRPsGetNextRP");
@@ -348,7 +343,7 @@ int checkCommand(const std::string& path) {
     Counts total;
     std::uint64_t prototypeRequests = 0;
     Expected e;
-    e.credentialListing(true);
+    e.credentialListing();
     for (const Json& k : keys) {
         const Counts ctaphid = countsOf(k["ctaphid"]);
         const Counts ctap2 = ctap2Of(k, prototypeRequests);

@@ -32,6 +32,13 @@ ByteString sha256(const std::string& text) {
     return digest;
 }
 
+// The first 16 bytes of the SHA-256 of text: a hash of the wrong length.
+ByteString halfSha256(const std::string& text) {
+    ByteString digest = sha256(text);
+    digest.resize(16);
+    return digest;
+}
+
 json credential(const std::string& rpId, const char* id, const char* user) {
     return {{"rpId", rpId}, {"credentialId", id}, {"userName", user}};
 }
@@ -73,6 +80,15 @@ TEST_F(Inventory, RelyingPartyWithShortenedIdIsSkippedAndNamed) {
          {"alice", "carol"},
          {{longRpShortened, sha256(longRpShortened), Reason::NoCredentialsAnswered}},
          3},
+        // A hash that is not 32 bytes is no SHA-256 of the ID, though it
+        // begins as one: nothing is asked by an ID the key did not vouch for.
+        {"every hash 16 bytes long",
+         {{"faults", {{"rpIdHashBytes", 16}}}},
+         {},
+         {{"example.com", halfSha256("example.com"), Reason::ShortenedId},
+          {longRp, halfSha256(longRp), Reason::ShortenedId},
+          {rp32, halfSha256(rp32), Reason::ShortenedId}},
+         0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -176,10 +192,44 @@ TEST_F(Inventory, MetadataIsRequestedOnlyWhenAskedFor) {
     EXPECT_FALSE(without.metadata.has_value());
     EXPECT_EQ(device.getCredentials(pin).size(), 1u);
     EXPECT_EQ(requests("credentialManagement.getCredsMetadata"), 0u);
-
-    EXPECT_TRUE(device.readInventory(pin, true).metadata.has_value());
-    EXPECT_EQ(requests("credentialManagement.getCredsMetadata"), 1u);
     expectAllClosed();
+}
+
+// The counts come from the key's authenticatorGetInfo (the room left) and the
+// credentials listed (the count held), without the metadata request, where
+// both say all; otherwise the metadata is asked for. Either way they are the
+// key's.
+TEST_F(Inventory, CountsCostTheMetadataRequestOnlyWhereTheKeyDoesNotSayThemOtherwise) {
+    const json creds = json::array({
+        credential("example.com", "A1", "alice"),
+        credential(longRp, "B2", "bob"),
+        credential("example.com", "C3", "carol"),
+    });
+    const struct {
+        const char* what;
+        json fields;
+        std::uint64_t metadataRequests;
+        std::uint64_t listed;
+    } cases[] = {
+        {"CTAP 2.1 key: the room left in getInfo", json::object(), 0, 3},
+        {"CTAP 2.0 key: no room left in getInfo", {{"pinUvAuthToken", false}}, 1, 3},
+        // Bob's relying party cannot be read: the listing does not see all
+        // the key holds.
+        {"a relying party that cannot be read", {{"shortensRpIds", true}}, 1, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        json fields = c.fields;
+        fields["credentials"] = creds;
+        const Fido::Device& device = only(fields);
+        const Fido::CredentialInventory inventory = device.readInventory(pin, true);
+        EXPECT_EQ(inventory.credentials.size(), c.listed);
+        ASSERT_TRUE(inventory.metadata.has_value());
+        EXPECT_EQ(inventory.metadata->stored, 3u);
+        EXPECT_EQ(inventory.metadata->remaining, 253u);
+        EXPECT_EQ(requests("credentialManagement.getCredsMetadata"), c.metadataRequests);
+        expectAllClosed();
+    }
 }
 
 // A key with nothing on it: metadata of none and a full room, no credentials.
@@ -195,18 +245,26 @@ TEST_F(Inventory, EmptyKeyGivesMetadataAndNoCredentials) {
 }
 
 // The first call that takes the PIN names its failure: the token's request
-// where one is kept, else the metadata's.
+// where one is kept, else the metadata's where it comes first (the key's
+// getInfo did not give the room left), else the relying parties'.
 TEST_F(Inventory, WrongPinWithMetadataIsAWrongPin) {
-    const Fido::Device& device = only({{"credentials", json::array({credential("example.com", "A1", "alice")})}});
-    try {
-        device.readInventory(wrongPin, true);
-        ADD_FAILURE() << "no exception";
-    } catch (const Fido::PinInvalidException& e) {
-        EXPECT_STREQ(e.what(), fidotest::kTokenKept ? "fido_dev_get_puat: FIDO_ERR_PIN_INVALID"
-                                                    : "fido_credman_get_dev_metadata: FIDO_ERR_PIN_INVALID");
+    for (const auto& c : fidotest::kTokenKeyKinds) {
+        SCOPED_TRACE(c.what);
+        json fields = c.fields;
+        fields["credentials"] = json::array({credential("example.com", "A1", "alice")});
+        const Fido::Device& device = only(fields);
+        const char* expected = fidotest::kTokenKept ? "fido_dev_get_puat: FIDO_ERR_PIN_INVALID"
+                               : c.roomInGetInfo    ? "fido_credman_get_dev_rp: FIDO_ERR_PIN_INVALID"
+                                                    : "fido_credman_get_dev_metadata: FIDO_ERR_PIN_INVALID";
+        try {
+            device.readInventory(wrongPin, true);
+            ADD_FAILURE() << "no exception";
+        } catch (const Fido::PinInvalidException& e) {
+            EXPECT_STREQ(e.what(), expected);
+        }
+        EXPECT_EQ(sim::keyState(0).pinRetries, 7u);
+        expectAllClosed();
     }
-    EXPECT_EQ(sim::keyState(0).pinRetries, 7u);
-    expectAllClosed();
 }
 
 }  // namespace

@@ -130,7 +130,7 @@ TEST_F(Credentials, PinAndKeyFailuresThrowTheirExceptions) {
          typeid(Fido::UserActionTimeoutException),
          "fido_credman_get_dev_rp: FIDO_ERR_USER_ACTION_TIMEOUT"},
         {"key gone",
-         {{"faults", {{"unplugAfterOpens", 3}}}},
+         {{"faults", {{"unplugAfterOpens", 2}}}},  // build, vendor channel
          pin,
          typeid(Fido::NotOpenedException),
          "fido_dev_open_with_info: FIDO_ERR_INTERNAL"},

@@ -63,8 +63,8 @@ TEST_F(DeviceCheck, UnpluggedKeyIsAnUnknownError) {
 // The key is opened by the check and by the retry read, so a key that allows
 // only one more open fails in the retry read and still counts as unknown.
 TEST_F(DeviceCheck, FailedRetryReadIsAnUnknownError) {
-    // Probe, build, vendor channel, and the check's own open.
-    const Fido::Device device = only({{"faults", {{"unplugAfterOpens", 4}}}});
+    // Build, vendor channel, and the check's own open.
+    const Fido::Device device = only({{"faults", {{"unplugAfterOpens", 3}}}});
     EXPECT_EQ(device.checkStatus(), UnknownError);
     expectAllClosed();
 }

@@ -95,14 +95,12 @@ TEST_F(Enumeration, FailureBuildingOneKeyAbortsAllAndClosesEveryKey) {
     };
     const Case cases[] = {
         {"status word 6A82", {{"serialStatusWord", "6A82"}}, "hidapi error: 27266", Kind::Refused},
-        // The probe's open is the last one the key allows.
-        {"key gone before it is built",
-         {{"unplugAfterOpens", 1}},
-         "fido_dev_open_with_info: FIDO_ERR_INTERNAL",
-         Kind::Other},
-        // The libfido2 open for building is the last one.
+        // Pulled out once the walk's open is done, as the firmware version
+        // is asked.
+        {"key gone while it is read", {{"unplugAfterReports", 3}}, "fido_dev_get_cbor_info: FIDO_ERR_TX", Kind::Other},
+        // The walk's libfido2 open, in which the key is built, is the last.
         {"vendor channel cannot open",
-         {{"unplugAfterOpens", 2}},
+         {{"unplugAfterOpens", 1}},
          "hid::openDevice: unable to open hid device",
          Kind::Other},
     };
@@ -128,16 +126,17 @@ TEST_F(Enumeration, FailureBuildingOneKeyAbortsAllAndClosesEveryKey) {
     }
 }
 
-// Nothing is cached: one enumeration opens a kept key twice through libfido2
-// (probe, then build), reads its authenticatorGetInfo three times (once at
-// each open, once for the firmware version) and sends one vendor request.
-TEST_F(Enumeration, OneKeyCostsTwoOpensAndOneVendorRequest) {
+// Nothing is cached: one enumeration opens a kept key once through libfido2
+// (the open that tells a FIDO2 key is the one it is built in), reads its
+// authenticatorGetInfo twice (once in the open, once for the firmware
+// version and the PIN facts) and sends one vendor request.
+TEST_F(Enumeration, OneKeyCostsOneOpenAndOneVendorRequest) {
     plug({key()});
     listKeys();
     const sim::Counters& c = sim::counters(0);
-    EXPECT_EQ(fidotest::fidoOpens(0), 2u);
+    EXPECT_EQ(fidotest::fidoOpens(0), 1u);
     EXPECT_EQ(fidotest::hidapiOpens(0), 1u);
-    EXPECT_EQ(fidotest::count(c.ctap2, "authenticatorGetInfo"), 3u);
+    EXPECT_EQ(fidotest::count(c.ctap2, "authenticatorGetInfo"), 2u);
     EXPECT_EQ(fidotest::count(c.ctaphid, "VENDOR_C1"), 1u);
     EXPECT_EQ(c.pinTokens, 0u);
 }

@@ -3,9 +3,10 @@
 // commands and their subcommands, counted by the simulated key. Where
 // libfido2 keeps a PIN token, that is a one-token client's least: one open
 // (CTAPHID INIT and authenticatorGetInfo), one key agreement, one token, the
-// metadata, then the enumeration, one request a relying party and one a
-// credential. Otherwise each of the metadata, the relying parties and every
-// relying party's credentials takes a key agreement and a token of its own.
+// metadata where authenticatorGetInfo did not give the room left, then the
+// enumeration, one request a relying party and one a credential. Otherwise
+// each of the metadata, the relying parties and every relying party's
+// credentials takes a key agreement and a token of its own.
 // The numbers come from the scenario's shape, not from a run.
 #include <cstdint>
 #include <cstdio>
@@ -64,16 +65,19 @@ struct Traffic {
     }
 };
 
-Traffic inventoryTraffic(const Shape& shape, bool tokenKept, const std::string& tokenRequest) {
+Traffic inventoryTraffic(const Shape& shape, bool tokenKept, const fidotest::TokenKeyKind& kind) {
     Traffic t;
     t.open();
-    t.token(tokenRequest);  // the one kept for everything, or the metadata's own
-    t.credentialManagement("getCredsMetadata");
-    if (!tokenKept) t.token(tokenRequest);
+    t.token(kind.tokenRequest);  // the one kept for everything, or the metadata's or the relying parties' own
+    // The metadata only where getInfo did not give the room left.
+    if (!kind.roomInGetInfo) {
+        t.credentialManagement("getCredsMetadata");
+        if (!tokenKept) t.token(kind.tokenRequest);
+    }
     t.credentialManagement("enumerateRPsBegin");
     t.credentialManagement("enumerateRPsGetNextRP", shape.relyingParties - 1);
     for (std::uint64_t rp = 0; rp < shape.relyingParties; ++rp) {
-        if (!tokenKept) t.token(tokenRequest);
+        if (!tokenKept) t.token(kind.tokenRequest);
         t.credentialManagement("enumerateCredentialsBegin");
         t.credentialManagement("enumerateCredentialsGetNextCredential", shape.perRelyingParty - 1);
     }
@@ -129,7 +133,7 @@ TEST_F(InventoryTraffic, InventoryOf100CredentialsIn25RelyingPartiesSendsNoMoreT
         const Traffic sent = since(before);
 
         ASSERT_EQ(inventory.credentials.size(), shape.relyingParties * shape.perRelyingParty);
-        const Traffic least = inventoryTraffic(shape, kTokenKept, c.tokenRequest);
+        const Traffic least = inventoryTraffic(shape, kTokenKept, c);
         EXPECT_EQ(sent.fidoOpens, least.fidoOpens);
         EXPECT_EQ(sent.hidapiOpens, least.hidapiOpens);
         EXPECT_EQ(sent.keyAgreements, least.keyAgreements);
@@ -138,12 +142,15 @@ TEST_F(InventoryTraffic, InventoryOf100CredentialsIn25RelyingPartiesSendsNoMoreT
         EXPECT_EQ(sent.ctap2, least.ctap2);
         EXPECT_EQ(sent.subcommands, least.subcommands);
         // The sums: getInfo, a key agreement and a token for each of the
-        // calls that take one (1, or 2 + 25), the metadata, and one request a
-        // relying party and one a credential (25 + 100). 129 CTAP2 commands
-        // with a kept token, 181 without; the CTAPHID INIT comes on top.
-        const std::uint64_t tokens = kTokenKept ? 1 : 2 + shape.relyingParties;
+        // calls that take one (1, or 1 + 25, and 1 more for the metadata),
+        // the metadata where getInfo did not give the room left, and one
+        // request a relying party and one a credential (25 + 100). On the
+        // CTAP 2.1 key, 128 CTAP2 commands with a kept token, 178 without;
+        // the CTAPHID INIT comes on top.
+        const std::uint64_t metadata = c.roomInGetInfo ? 0 : 1;
+        const std::uint64_t tokens = kTokenKept ? 1 : 1 + metadata + shape.relyingParties;
         const std::uint64_t enumeration = shape.relyingParties * (1 + shape.perRelyingParty);
-        EXPECT_EQ(total(sent.ctap2), 1 + 2 * tokens + 1 + enumeration);
+        EXPECT_EQ(total(sent.ctap2), 1 + 2 * tokens + metadata + enumeration);
         EXPECT_EQ(total(sent.ctaphid), 1 + total(sent.ctap2));
         expectAllClosed();
     }

@@ -32,7 +32,7 @@ TEST_F(KeySurvey, RefusedSerialNumberRequestKeepsItsStatusWord) {
         {"file not found", {{"serialStatusWord", "6A82"}}, 0x6A82, "hidapi error: 27266"},
         {"wrong length", {{"serialStatusWord", "6700"}}, 0x6700, "hidapi error: 26368"},
         {"vendor channel cannot open",
-         {{"unplugAfterOpens", 2}},
+         {{"unplugAfterOpens", 1}},
          std::nullopt,
          "hid::openDevice: unable to open hid device"},
         {"answers", json::object(), std::nullopt, ""},
@@ -87,3 +87,32 @@ TEST_F(KeySurvey, DeviceListThatFailsEndsEveryListing) {
 }
 
 }  // namespace
+
+// A key with a PIN, pulled out after each report the survey of it takes: it
+// is listed with its state, or named as not read, or as not opened; never
+// left out, and never shown without a PIN (a key whose authenticatorGetInfo
+// failed while libfido2 opened it could not be read: libfido2's fallback to
+// U2F would make it look like one without a PIN, or like no key at all).
+TEST_F(KeySurvey, KeyPulledOutAfterAnyReportIsNeverWithoutAPinNorLeftOut) {
+    plug({key()});
+    Fido::surveyKeys();
+    const std::uint64_t reports = sim::counters(0).reportsOut;
+    ASSERT_GE(reports, 8u);  // the open, the firmware, the serial number, the retries
+    for (std::uint64_t cut = 1; cut <= reports; ++cut) {
+        SCOPED_TRACE("pulled out after report " + std::to_string(cut));
+        plug({key({{"faults", {{"unplugAfterReports", cut}}}})});
+        const Fido::Survey survey = Fido::surveyKeys();
+        ASSERT_EQ(survey.keys.size() + survey.unopened.size(), 1u);
+        if (!survey.keys.empty()) {
+            const Fido::SurveyedKey& k = survey.keys.front();
+            if (k.device) {
+                EXPECT_NE(k.state.status, PinNotSet);
+                // The last report is the last answer: the state was read whole.
+                EXPECT_EQ(k.state.status, cut == reports ? Ok : UnknownError) << k.state.failure;
+            } else {
+                EXPECT_FALSE(k.failure.empty());
+            }
+        }
+        expectAllClosed();
+    }
+}

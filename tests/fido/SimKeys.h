@@ -47,15 +47,17 @@ inline nlohmann::json turnTakingCredentials(int count, int relyingParties) {
 // The two kinds of key whose PIN tokens differ, with the request each takes
 // a token by: a CTAP 2.1 key, and a CTAP 2.0 key (no pinUvAuthToken: libfido2
 // takes the kept token with getPinToken, and the calls go as the preview
-// command).
+// command). Only the CTAP 2.1 key's authenticatorGetInfo gives the room left
+// (remainingDiscoverableCredentials), which spares the metadata request.
 struct TokenKeyKind {
     const char* what;
     nlohmann::json fields;
     const char* tokenRequest;
+    bool roomInGetInfo;
 };
 inline const TokenKeyKind kTokenKeyKinds[] = {
-    {"CTAP 2.1 key", nlohmann::json::object(), "clientPIN.getPinUvAuthTokenUsingPinWithPermissions"},
-    {"CTAP 2.0 key", {{"pinUvAuthToken", false}}, "clientPIN.getPinToken"},
+    {"CTAP 2.1 key", nlohmann::json::object(), "clientPIN.getPinUvAuthTokenUsingPinWithPermissions", true},
+    {"CTAP 2.0 key", {{"pinUvAuthToken", false}}, "clientPIN.getPinToken", false},
 };
 
 // A supported key: vendor 0x1209, firmware 7, PIN 1234, serial 123456, no

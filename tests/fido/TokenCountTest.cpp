@@ -90,18 +90,23 @@ TEST_F(TokenCount, InventoryWithMetadataOf25RelyingParties) {
         fields["credentials"] = turnTakingCredentials(100, 25);
         const Fido::Device& device = only(fields);
         const std::uint64_t relyingParties = relyingPartiesIn(fields);
-        const std::uint64_t tokens = kTokenKept ? 1 : 2 + relyingParties;
+        // Without a kept token, the metadata takes one of its own where it
+        // is asked for.
+        const std::uint64_t metadataRequests = c.roomInGetInfo ? 0 : 1;
+        const std::uint64_t tokens = kTokenKept ? 1 : 1 + metadataRequests + relyingParties;
 
         const sim::Counters before = sim::counters(0);
         const Fido::CredentialInventory inventory = device.readInventory(pin, true);
         ASSERT_EQ(inventory.credentials.size(), 100u);
         ASSERT_TRUE(inventory.metadata.has_value());
         EXPECT_EQ(inventory.metadata->stored, 100u);
+        EXPECT_EQ(inventory.metadata->remaining, 156u);
         const Cost cost = costSince(before);
         EXPECT_EQ(cost.tokens, tokens);
         EXPECT_EQ(cost.keyAgreements, tokens);
         EXPECT_EQ(fidotest::count(sim::counters(0).subcommands, c.tokenRequest), tokens);
-        EXPECT_EQ(fidotest::count(sim::counters(0).subcommands, "credentialManagement.getCredsMetadata"), 1u);
+        EXPECT_EQ(fidotest::count(sim::counters(0).subcommands, "credentialManagement.getCredsMetadata"),
+                  metadataRequests);
         expectAllClosed();
     }
 }

@@ -200,3 +200,39 @@ expect "fido2-token -I reads the keys' facts after the commands" "$facts" "$(tok
 expect "--list-keys --format=json tells them as the keys do after the commands" "$facts" "$(program_facts "${KEY_NODES[@]}")"
 
 unplug_keys || expect "kelvoro-sim-uhid ends cleanly on SIGTERM after the commands" ok failed
+
+# A key that keeps large blobs, held against fido2-token -L -b, which reads the array itself: the size of
+# each entry's contents, one a line, in the array's order. (Which credential opens an entry it tells only
+# from libfido2 1.13 on: Debian 12's fido2-token inflates a blob as RFC 1950 data alone, and CTAP 2.1 seals
+# raw DEFLATE, which libfido2 itself writes and reads.)
+blob_sizes() {
+  fido2-token -L -b "$1" <<<"$2" 2>/dev/null | awk '/^[0-9][0-9]: / { print $3 }'
+}
+if ! plug_keys "$here/large-blobs.json"; then
+  expect "the key with large blobs is plugged in" ok failed
+  return
+fi
+node=${KEY_NODES[0]}
+expect "fido2-token -L -b sees the five entries: three orphans, a blob of each credential" "11
+23
+14
+10
+14" "$(blob_sizes "$node" 2580)"
+run 2580 --list-credentials --key=7654321 --format=csv
+expect "--list-credentials gives each credential's blob size" \
+  "0 alice,23 bob,10" "$STATUS $(awk -F, 'NR > 1 { printf "%s%s,%s", (NR > 2 ? " " : ""), $6, $10 }' <<<"${OUT//$'\r'/}")"
+run $'2580\n2580' --delete-credential=00112233445566778899AABBCCDDEEFF --key=7654321
+expect "--delete-credential deletes a credential with a blob" "0 The selected credential was deleted successfully." \
+  "$STATUS $OUT"
+expect "fido2-token -L -b: its blob went with it, the other four stay" "11
+14
+10
+14" "$(blob_sizes "$node" 2580)"
+run $'2580\n2580' --clean-large-blobs --key=7654321
+expect "--clean-large-blobs removes the three orphans" "0 KelvoroMFA key 7654321: 3 large blobs were removed." \
+  "$STATUS $OUT"
+expect "fido2-token -L -b: the living credential's blob alone is left" "10" "$(blob_sizes "$node" 2580)"
+run 2580 --clean-large-blobs --key=7654321
+expect "--clean-large-blobs again writes nothing" \
+  "0 KelvoroMFA key 7654321: every large blob belongs to a credential on it; nothing was written." "$STATUS $OUT"
+unplug_keys || expect "kelvoro-sim-uhid ends cleanly on SIGTERM after the large blobs" ok failed
