@@ -2,15 +2,25 @@
 
 #include <cctype>
 
+#include "ui/OutsideText.h"
+
 #include "commands/PinPrompt.h"
 #include "commands/credentials/CleanLargeBlobs.h"
 #include "commands/credentials/DeleteCredential.h"
 #include "commands/credentials/ListCredentials.h"
 #include "commands/credentials/RenameCredential.h"
+#include "commands/fingerprints/AddFingerprint.h"
+#include "commands/fingerprints/DeleteFingerprint.h"
+#include "commands/fingerprints/ListFingerprints.h"
+#include "commands/fingerprints/RenameFingerprint.h"
 #include "commands/keys/ListKeys.h"
 #include "commands/keys/Reset.h"
 #include "commands/pin/ChangePin.h"
 #include "commands/pin/SetPin.h"
+#include "commands/settings/AlwaysUv.h"
+#include "commands/settings/EnableEnterpriseAttestation.h"
+#include "commands/settings/ForcePinChange.h"
+#include "commands/settings/SetMinPinLength.h"
 #include "ui/OutsideText.h"
 
 namespace {
@@ -55,6 +65,22 @@ std::string readRenamedCredential(ProgramRequest& request, std::string_view text
     return readCredentialId(request, text);
 }
 
+std::string readTemplateId(ProgramRequest& request, std::string_view text) {
+    request.templateId = credentialIdBytes(text);
+    if (request.templateId.empty()) {
+        return "invalid fingerprint ID '" + std::string(text) +
+               "': give it in full, in hex, as --list-fingerprints prints it";
+    }
+    return {};
+}
+
+std::string readName(ProgramRequest& request, std::string_view text) {
+    if (text.empty()) return "option '--name' needs a name";
+    if (!isValidUtf8(text)) return "the name given to '--name' is not UTF-8 text";
+    request.name = std::string(text);
+    return {};
+}
+
 std::string readKey(ProgramRequest& request, std::string_view text) {
     if (text.empty()) return "option '--key' needs a serial number or a node";
     request.key = std::string(text);
@@ -74,6 +100,33 @@ std::string readFormat(ProgramRequest& request, std::string_view text) {
         return {};
     }
     return "invalid argument '" + std::string(text) + "' for '--format'; valid arguments are 'text', 'json', 'csv'";
+}
+
+// A whole number of characters, as a minimum PIN length is given.
+std::string readMinPinLength(ProgramRequest& request, std::string_view text) {
+    constexpr std::size_t kMostDigits = 3;
+    const bool digits =
+        !text.empty() && text.size() <= kMostDigits && text.find_first_not_of("0123456789") == std::string_view::npos;
+    if (!digits || std::stoul(std::string(text)) == 0) {
+        return "invalid argument '" + outsideText(text) +
+               "' for '--set-min-pin-length'; give the fewest characters a PIN may have, e.g. 8";
+    }
+    request.minPinLength = std::stoul(std::string(text));
+    return {};
+}
+
+std::string readMinPinLengthRp(ProgramRequest& request, std::string_view text) {
+    if (text.empty() || !isValidUtf8(text))
+        return "option '--min-pin-length-rp' needs a site's RP ID, e.g. login.example.com";
+    request.minPinLengthRpIds.emplace_back(text);
+    return {};
+}
+
+std::string readOnOff(ProgramRequest& request, std::string_view text) {
+    if (text != "on" && text != "off")
+        return "invalid argument '" + outsideText(text) + "' for '--always-uv'; valid arguments are 'on', 'off'";
+    request.alwaysUv = text == "on";
+    return {};
 }
 
 // A credential's new name: UTF-8 of at most kLongestUserName bytes.
@@ -150,7 +203,35 @@ const std::vector<CommandRow>& commandRows() {
             "every credential and the PIN",
             ModKey,              true,  nullptr,            resetKey},
         // The settings.
+        {Command::SetMinPinLength,  "set-min-pin-length", "N",      CommandGroup::Settings,
+            "raise the key's minimum PIN length to N characters; only a reset lowers it again, and a "
+            "shorter PIN must then be changed before the key is used again",
+            ModKey | ModMinPinLengthRp, true, readMinPinLength, setMinPinLength},
+        {Command::ForcePinChange,   "force-pin-change",   "",       CommandGroup::Settings,
+            "make the key demand a new PIN (given with --change-pin) before its next use",
+            ModKey,              true,  nullptr,            forcePinChange},
+        {Command::AlwaysUv,         "always-uv",          "on|off", CommandGroup::Settings,
+            "make the key ask for its PIN at every use (on), or not (off); nothing is sent to a key that is "
+            "so already",
+            ModKey,              true,  readOnOff,          alwaysUv},
+        {Command::EnableEnterpriseAttestation, "enable-enterprise-attestation", "", CommandGroup::Settings,
+            "let the key give enterprise attestation, where it offers it; only a reset turns it off again",
+            ModKey,              true,  nullptr,            enableEnterpriseAttestation},
         // The fingerprints.
+        {Command::ListFingerprints, "list-fingerprints",  "",       CommandGroup::Fingerprints,
+            "list the fingerprints on a key's sensor, and the sensor's kind, asking the key's PIN once",
+            ModKey | ModFormat,  true,  nullptr,            listFingerprints},
+        {Command::AddFingerprint,   "add-fingerprint",    "",       CommandGroup::Fingerprints,
+            "add a fingerprint to a key's sensor, touch by touch, asking the key's PIN once; Ctrl-C cancels "
+            "it on the key",
+            ModKey | ModName,    true,  nullptr,            addFingerprint},
+        {Command::RenameFingerprint, "rename-fingerprint", "ID",    CommandGroup::Fingerprints,
+            "give the fingerprint with this full ID (hex, as --list-fingerprints prints it) the name of --name",
+            ModKey | ModName,    true,  readTemplateId,     renameFingerprint},
+        {Command::DeleteFingerprint, "delete-fingerprint", "ID",    CommandGroup::Fingerprints,
+            "delete the fingerprint with this full ID (hex, as --list-fingerprints prints it), once the PIN "
+            "is entered a second time",
+            ModKey,              true,  readTemplateId,     deleteFingerprint},
     };
     // clang-format on
     return rows;
@@ -178,6 +259,13 @@ const std::vector<ModifierRow>& modifierRows() {
             "work in the relying party with this full ID only, also where the key keeps it shortened (its "
             "SHA-256 must be the key's rpIDHash)",
             false,      readRpId},
+        {ModMinPinLengthRp, "min-pin-length-rp", "RPID",
+            "a site (its RP ID) that may read the key's minimum PIN length; repeat it for more sites. The "
+            "key keeps these in place of the ones it had",
+            true,       readMinPinLengthRp},
+        {ModName,   "name",    "NAME",
+            "a fingerprint's name (UTF-8)",
+            false,      readName},
     };
     // clang-format on
     return rows;

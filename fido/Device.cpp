@@ -65,6 +65,8 @@ void Device::readPinFacts(const fido_cbor_info_t* info) {
     credentialSlotsLeft = fido_cbor_info_rk_remaining(info);
     pinSet = option(info, "clientPin");
     credentialManagement21 = option(info, "credMgmt").value_or(false);
+    fingerprintsEnrolled = option(info, "bioEnroll");
+    if (!fingerprintsEnrolled) fingerprintsEnrolled = option(info, "userVerificationMgmtPreview");
     alwaysUv = option(info, "alwaysUv");
     enterpriseAttestation = option(info, "ep");
     configurable = option(info, "authnrCfg").value_or(false);

@@ -40,13 +40,17 @@ void throwError(const std::string& operation, int code) {
         case FIDO_ERR_PIN_BLOCKED: throw PinBlockedException(operation, name);
         case FIDO_ERR_PIN_AUTH_BLOCKED: throw AuthBlockedException(operation, name);
         case FIDO_ERR_PIN_NOT_SET: throw PinNotSetException(operation, name);
+        case FIDO_ERR_FP_DATABASE_FULL: throw FingerprintDatabaseFullException(operation, name);
         case FIDO_ERR_NO_CREDENTIALS: throw NoCredentialsException(operation, name);
         case FIDO_ERR_TX:
         case FIDO_ERR_RX:
         case FIDO_ERR_RX_NOT_CBOR:
         case FIDO_ERR_RX_INVALID_CBOR:
         case FIDO_ERR_INTERNAL: throw NoAnswerException(operation, name);
-        default: throw Exception(operation, name);
+        default:
+            // A CTAP status byte: the key's own answer. Below 0: libfido2's.
+            if (code > 0 && code <= 0xFF) throw KeyRefusalException(operation, name, code);
+            throw Exception(operation, name);
     }
 }
 

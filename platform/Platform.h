@@ -37,6 +37,26 @@ enum class PromptStream { Output, Error };
 // ignored stay ignored.
 void setInputEcho(bool on);
 
+// Whether standard error is a terminal (a console on Windows), on which a
+// long task's progress is redrawn in place.
+bool errorIsTerminal();
+
+// While a watch is alive, the user's interrupt (Ctrl-C: SIGINT, or the
+// console's Ctrl-C and Ctrl-Break) and SIGTERM do not end the process: they
+// are noted, and a wait for a device that they interrupt fails at once, so
+// that the task can take back what it started before it ends. One watch at a
+// time; the actions before it are restored when it ends.
+class InterruptWatch {
+public:
+    InterruptWatch();
+    ~InterruptWatch();
+    InterruptWatch(const InterruptWatch&) = delete;
+    InterruptWatch& operator=(const InterruptWatch&) = delete;
+
+    // The signal noted (SIGINT, SIGTERM), 0 while none came.
+    int caught() const;
+};
+
 // The prompt to write again on `stream` when the process is continued at it
 // (see setInputEcho); given before echo goes off, forgotten when it comes on.
 // A prompt longer than the room kept for it is not written again.

@@ -112,7 +112,8 @@ Authenticator::Authenticator(const KeyConfig& config, Counters& counters)
       pinCodePoints(config.pinCodePoints),
       settings(factorySettings()),
       uptime([] { return std::uint64_t{0}; }),
-      blobArray(config.largeBlobArray.empty() ? emptyLargeBlobArray() : config.largeBlobArray) {
+      blobArray(config.largeBlobArray.empty() ? emptyLargeBlobArray() : config.largeBlobArray),
+      sensor(config.sensor) {
     held.reserve(config.credentials.size());
     for (const auto& credential : config.credentials) {
         const auto* rp = reinterpret_cast<const std::uint8_t*>(credential.rpId.data());
@@ -129,6 +130,8 @@ void Authenticator::powerCycle() {
     listed.clear();
     writingBlobArray = false;
     pendingBlobArray.clear();
+    enrollment.reset();
+    timeoutsInARow = 0;
 }
 
 std::vector<StoredCredential> Authenticator::credentials() const {
@@ -167,6 +170,12 @@ Bytes Authenticator::handle(const std::uint8_t* request, std::size_t length) {
                                            : status(kInvalidCommand);
             break;
         case 0x41: answer = credentialManagement(params.get(), true, keepListing); break;
+        case 0x09:
+            answer = sensor && sensor->bioEnroll ? bioEnrollment(params.get(), false) : status(kInvalidCommand);
+            break;
+        case 0x40:
+            answer = sensor && sensor->preview ? bioEnrollment(params.get(), true) : status(kInvalidCommand);
+            break;
         case 0x07: answer = reset(); break;
         case 0x0C: answer = largeBlobs(params.get()); break;
         case 0x0D: answer = authenticatorConfig(params.get()); break;
@@ -194,11 +203,15 @@ Bytes Authenticator::getInfo() const {
     if (settings.alwaysUv) options.add("alwaysUv", cbor::boolean(*settings.alwaysUv));
     if (ctap21) options.add("credMgmt", cbor::boolean(true));
     if (configurable) options.add("authnrCfg", cbor::boolean(true));
+    // A sensor says whether it holds a fingerprint yet.
+    const bool enrolled = sensor && !sensor->templates.empty();
+    if (sensor && sensor->bioEnroll) options.add("bioEnroll", cbor::boolean(enrolled));
     options.add("clientPin", cbor::boolean(pinHash.has_value()));
     if (offersLargeBlobs()) options.add("largeBlobs", cbor::boolean(true));
     if (ctap21) options.add("pinUvAuthToken", cbor::boolean(true));
     if (configurable && config.config.setMinPinLength) options.add("setMinPINLength", cbor::boolean(true));
     if (!ctap21) options.add("credentialMgmtPreview", cbor::boolean(true));
+    if (sensor && sensor->preview) options.add("userVerificationMgmtPreview", cbor::boolean(enrolled));
 
     std::vector<cbor::Item> protocols;
     for (int version : config.pinProtocols) protocols.push_back(cbor::integer(version));
@@ -296,11 +309,13 @@ Bytes Authenticator::pinToken(const cbor_item_t* params, bool withPermissions) {
         const auto requested = cbor::asUnsigned(permItem);
         if (!requested) return status(kCborUnexpectedType);
         if (*requested == 0) return status(kInvalidParameter);
-        // Bio enrollment is not offered, configuration only by a key that takes
-        // authenticatorConfig, large-blob writes where the key keeps large blobs.
+        // Configuration only by a key that takes authenticatorConfig, large-blob
+        // writes where the key keeps large blobs, bio enrollment only with a
+        // sensor.
         std::uint64_t offered = kPermMakeCredential | kPermGetAssertion | kPermCredentialManagement;
         if (config.config.authnrCfg) offered |= kPermAuthenticatorConfig;
         if (offersLargeBlobs()) offered |= kPermLargeBlobWrite;
+        if (sensor) offered |= kPermBioEnrollment;
         if (*requested & ~offered) return status(kUnauthorizedPermission);
         if ((*requested & kPermLargeBlobWrite) && config.faults.refusesLargeBlobWrites)
             return status(kUnauthorizedPermission);
@@ -310,6 +325,7 @@ Bytes Authenticator::pinToken(const cbor_item_t* params, bool withPermissions) {
         }
         if ((*requested & (kPermMakeCredential | kPermGetAssertion)) && !rpId) return status(kMissingParameter);
         permissions = *requested;
+        if (config.config.tokensLackAcfg) permissions &= ~kPermAuthenticatorConfig;
     } else if (cbor::find(params, 0x09) != nullptr || cbor::find(params, 0x0A) != nullptr) {
         return status(kInvalidParameter);
     }

@@ -3,8 +3,10 @@
 // authenticatorClientPIN (PIN/UV auth protocols 1 and 2: retries, key
 // agreement, setPIN, changePIN, tokens), authenticatorReset and
 // authenticatorCredentialManagement (0x0A, and the 0x41 preview; its
-// updateUserInformation in sim/UserInformation.cpp) and
-// authenticatorLargeBlobs (0x0C, sim/LargeBlob.cpp).
+// updateUserInformation in sim/UserInformation.cpp),
+// authenticatorLargeBlobs (0x0C, sim/LargeBlob.cpp), and on a key with a
+// fingerprint sensor authenticatorBioEnrollment (0x09, and the 0x40 preview;
+// sim/Bio.cpp).
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -37,6 +39,16 @@ public:
 
     static constexpr std::uint64_t kMaxMsgSize = 1200;
     static constexpr std::uint64_t kPermLargeBlobWrite = 0x10;
+    // The sensor as it is now: the templates held, the finger's samples not
+    // yet played; none on a key without one.
+    std::optional<Sensor> sensorState() const;
+    // Whether the user pulled the key out while it waited for a sample: the
+    // request gets no answer, and the key is gone. Told once.
+    bool takePulledOut() {
+        const bool out = pulledOut;
+        pulledOut = false;
+        return out;
+    }
     std::uint32_t pinRetries() const { return retries; }
     std::uint32_t consecutiveWrongPins() const { return wrongInARow; }
     bool pinSet() const { return pinHash.has_value(); }
@@ -120,6 +132,15 @@ private:
     Bytes deleteCredential(const cbor_item_t* subParams);
     Bytes updateUserInformation(const cbor_item_t* subParams);  // sim/UserInformation.cpp
     Bytes relyingPartyAnswer(std::size_t held, bool withTotal);
+    // authenticatorBioEnrollment, in sim/Bio.cpp.
+    Bytes bioEnrollment(const cbor_item_t* params, bool preview);
+    Bytes enrollBegin(const cbor_item_t* subParams);
+    Bytes captureNextSample(const cbor_item_t* subParams);
+    Bytes takeSample(bool first, std::uint32_t timeoutMs);
+    Bytes enumerateEnrollments() const;
+    Bytes setFriendlyName(const cbor_item_t* subParams);
+    Bytes removeEnrollment(const cbor_item_t* subParams);
+    Bytes fingerprintSensorInfo() const;
     // authenticatorConfig (Config.cpp).
     Bytes authenticatorConfig(const cbor_item_t* params);
     Bytes setMinPinLength(const cbor_item_t* subParams);
@@ -158,6 +179,20 @@ private:
     std::size_t expectedBlobLength = 0;
     std::uint64_t blobArrayReads = 0;  // gets at offset 0
     bool writingBlobArray = false;
+
+    // The fingerprint sensor: the templates it holds and the finger's script.
+    struct Enrollment {
+        Bytes templateId;
+        std::uint32_t remaining = 0;
+    };
+    std::optional<Sensor> sensor;
+    std::optional<Enrollment> enrollment;
+    std::size_t fingerPlayed = 0;
+    // Samples in a row without a touch; at the sensor's limit the key ends
+    // the enrollment and takes no other until it is cancelled.
+    std::uint32_t timeoutsInARow = 0;
+    std::uint32_t nextTemplateId = 1;
+    bool pulledOut = false;
 };
 
 }  // namespace sim

@@ -139,6 +139,7 @@ void Key::plug(std::uint64_t poweredForMs) {
 
 std::vector<StoredCredential> Key::credentials() const { return authenticator->credentials(); }
 Bytes Key::largeBlobArray() const { return authenticator->largeBlobArray(); }
+std::optional<Sensor> Key::sensor() const { return authenticator->sensorState(); }
 std::uint32_t Key::pinRetries() const { return authenticator->pinRetries(); }
 std::uint32_t Key::consecutiveWrongPins() const { return authenticator->consecutiveWrongPins(); }
 bool Key::pinSet() const { return authenticator->pinSet(); }
@@ -263,10 +264,19 @@ void Key::dispatch(std::uint32_t cid, std::uint8_t cmd, const Bytes& payload) {
         case kCbor:
             if (settings.fido2) {
                 const Bytes answer = authenticator->handle(payload.data(), payload.size());
+                // Pulled out while it waited for a finger: no answer comes.
+                if (authenticator->takePulledOut()) {
+                    if (const std::uint32_t work = authenticator->takeWorkMs(); work != 0 && delay) delay(work);
+                    unplug();
+                    return;
+                }
                 if (answersNever(payload)) {
                     unplug();
                     return;
                 }
+                const std::optional<Faults::Request>& cut = settings.faults.unplugAnswering;
+                if (cut && cut->afterCommand && !payload.empty() && payload[0] == *cut->afterCommand)
+                    sawAfterCommand = true;
                 if (const std::uint32_t work = authenticator->takeWorkMs(); work != 0 && delay) delay(work);
                 // While it waits for a touch the key says so, and the user's
                 // time passes on its clock.
@@ -292,6 +302,7 @@ void Key::dispatch(std::uint32_t cid, std::uint8_t cmd, const Bytes& payload) {
 bool Key::answersNever(const Bytes& request) const {
     const std::optional<Faults::Request>& cut = settings.faults.unplugAnswering;
     if (!cut || request.empty()) return false;
+    if (cut->afterCommand && !sawAfterCommand) return false;
     const auto family = [](std::uint8_t command) -> std::uint8_t {
         if (command == 0x41) return 0x0A;
         if (command == 0x40) return 0x09;

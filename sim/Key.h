@@ -64,9 +64,12 @@ struct Faults {
     // preview form counts: 0x41 as 0x0A, 0x40 as 0x09) and, where given, this
     // subCommand, before its answer goes out: the change is made, the answer
     // never comes, whatever came before it.
+    // With afterCommand, only such a request after one of that command was
+    // carried out (a getInfo after an authenticatorConfig).
     struct Request {
         std::uint8_t command = 0;
         std::optional<std::uint64_t> subCommand;
+        std::optional<std::uint8_t> afterCommand;
     };
     std::optional<Request> unplugAnswering;
     // updateUserInformation keeps only this many bytes of each name, fewer
@@ -106,6 +109,40 @@ struct UserPlan {
     std::uint64_t poweredBeforeSeenMs = 0;
 };
 
+// One fingerprint the sensor holds.
+struct StoredTemplate {
+    Bytes id;
+    std::string name;  // empty: none given
+};
+
+// What the user's finger does when the key asks for a sample, in order: a
+// lastEnrollSampleStatus of CTAP 2.1 (0x00 good ... 0x0E no UP transition), no
+// touch before the request's time-out, or the key pulled out while it waits.
+struct FingerSample {
+    enum class Kind { Status, Timeout, Unplug };
+    Kind kind = Kind::Status;
+    std::uint8_t status = 0;
+};
+
+// A fingerprint sensor (authenticatorBioEnrollment). Which of the two commands
+// the key answers is its choice: CTAP 2.1's 0x09 (getInfo "bioEnroll"), the
+// preview 0x40 (getInfo "userVerificationMgmtPreview"), or both.
+struct Sensor {
+    bool bioEnroll = true;              // answers 0x09
+    bool preview = true;                // answers 0x40
+    std::uint8_t fingerprintKind = 1;   // 1: touch, 2: swipe
+    std::uint8_t maxSamples = 4;        // maxCaptureSamplesRequiredForEnroll: good samples a fingerprint takes
+    std::uint32_t maxNameBytes = 32;    // maxTemplateFriendlyName
+    std::size_t maxTemplates = 5;       // the database is full with this many
+    std::uint32_t timeoutsAllowed = 3;  // samples in a row without a touch before the key ends the enrollment
+    std::vector<StoredTemplate> templates;
+    // The finger, sample by sample; once it is played out every sample is good.
+    std::vector<FingerSample> finger;
+    // Real time each sample takes, slept (so that a test can interrupt the
+    // program while the key waits); the virtual clock moves by it too.
+    std::uint32_t sampleMs = 0;
+};
+
 // authenticatorConfig (CTAP 2.1, 0x0D), each capability a switch, as a key
 // may or may not have it (the scenario's "config"). Off unless a scenario
 // turns it on, so that a key's getInfo is that of a key without it.
@@ -123,6 +160,13 @@ struct ConfigSwitches {
     // A key that keeps always-UV as it is, as CTAP lets it: toggleAlwaysUv
     // answers CTAP2_ERR_OPERATION_DENIED.
     bool alwaysUvLocked = false;
+    // Choices a key makes of its own: the highest minimum it takes (above:
+    // PIN_POLICY_VIOLATION), room for fewer RP IDs than maxRpIds says
+    // (KEY_STORE_FULL), and tokens that lack the acfg permission asked for,
+    // so that the command is answered PIN_AUTH_INVALID.
+    std::uint32_t highestMinimum = 63;
+    std::optional<std::uint32_t> rpIdRoom;
+    bool tokensLackAcfg = false;
 };
 
 struct KeyConfig {
@@ -157,6 +201,7 @@ struct KeyConfig {
     // "0x0A" or "0x0A+0x41" (the default).
     bool userUpdateUnderPreview = true;
     std::vector<StoredCredential> credentials;
+    std::optional<Sensor> sensor;  // none: no fingerprint sensor
     ConfigSwitches config;
     // The largeBlobs option (a CTAP 2.1 key only): authenticatorLargeBlobs,
     // maxSerializedLargeBlobArray (getInfo 0x0B) and the lbw permission.
@@ -251,6 +296,7 @@ public:
     const KeyConfig& config() const { return settings; }  // as loaded; credentials as at load time
     std::vector<StoredCredential> credentials() const;    // held now
     Bytes largeBlobArray() const;                         // serialized, checksum included, held now
+    std::optional<Sensor> sensor() const;                 // templates held now, the finger as yet unplayed
     std::uint32_t pinRetries() const;
     std::uint32_t consecutiveWrongPins() const;
     bool pinSet() const;
@@ -268,6 +314,7 @@ private:
     // Whether the unplugAnswering fault takes the key away instead of
     // answering this CTAP2 request.
     bool answersNever(const Bytes& request) const;
+    bool sawAfterCommand = false;  // unplugAnswering's afterCommand was carried out
     struct Handle {
         int id;
         Opener opener;

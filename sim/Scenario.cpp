@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <initializer_list>
+#include <iterator>
 #include <stdexcept>
 #include <utility>
 
@@ -112,6 +113,85 @@ StoredCredential credential(const Json& c, const std::string& where) {
     return out;
 }
 
+constexpr const char* kSampleNames[] = {"good",          "too-high",         "too-low",         "too-left",
+                                        "too-right",     "too-fast",         "too-slow",        "poor-quality",
+                                        "too-skewed",    "too-short",        "merge-failure",   "exists",
+                                        "database-full", "no-user-activity", "no-up-transition"};
+
+FingerSample fingerSample(const Json& value, const std::string& where) {
+    const std::string word = text(value, where);
+    FingerSample out;
+    if (word == "timeout") {
+        out.kind = FingerSample::Kind::Timeout;
+        return out;
+    }
+    if (word == "unplug") {
+        out.kind = FingerSample::Kind::Unplug;
+        return out;
+    }
+    for (std::size_t i = 0; i < std::size(kSampleNames); ++i) {
+        if (word != kSampleNames[i]) continue;
+        out.status = static_cast<std::uint8_t>(i);
+        return out;
+    }
+    fail(where, "unknown sample \"" + word + "\"");
+}
+
+Sensor sensor(const Json& s, const std::string& where) {
+    onlyFields(s, where,
+               {"commands", "kind", "maxSamples", "maxNameBytes", "maxTemplates", "timeoutsAllowed", "templates",
+                "finger", "sampleMs"});
+    Sensor out;
+    if (s.contains("commands")) {
+        const std::string commands = text(s["commands"], where + ".commands");
+        if (commands == "bioEnroll") {
+            out.preview = false;
+        } else if (commands == "preview") {
+            out.bioEnroll = false;
+        } else if (commands != "both") {
+            fail(where + ".commands", "expected \"both\", \"bioEnroll\" or \"preview\"");
+        }
+    }
+    if (s.contains("kind")) {
+        const std::string kind = text(s["kind"], where + ".kind");
+        if (kind == "swipe") {
+            out.fingerprintKind = 2;
+        } else if (kind != "touch") {
+            fail(where + ".kind", "expected \"touch\" or \"swipe\"");
+        }
+    }
+    if (s.contains("maxSamples"))
+        out.maxSamples = static_cast<std::uint8_t>(number(s["maxSamples"], where + ".maxSamples", 255));
+    if (s.contains("maxNameBytes"))
+        out.maxNameBytes = static_cast<std::uint32_t>(number(s["maxNameBytes"], where + ".maxNameBytes", 1000));
+    if (s.contains("maxTemplates")) out.maxTemplates = number(s["maxTemplates"], where + ".maxTemplates", 1000);
+    if (s.contains("timeoutsAllowed"))
+        out.timeoutsAllowed =
+            static_cast<std::uint32_t>(number(s["timeoutsAllowed"], where + ".timeoutsAllowed", 1000));
+    if (s.contains("sampleMs"))
+        out.sampleMs = static_cast<std::uint32_t>(number(s["sampleMs"], where + ".sampleMs", 600000));
+    if (s.contains("templates")) {
+        const Json& list = s["templates"];
+        if (!list.is_array()) fail(where + ".templates", "expected an array");
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const std::string at = where + ".templates[" + std::to_string(i) + "]";
+            onlyFields(list[i], at, {"id", "name"});
+            if (!list[i].contains("id")) fail(at, "id missing");
+            StoredTemplate t{hex(list[i]["id"], at + ".id"), ""};
+            if (t.id.empty()) fail(at + ".id", "empty");
+            if (list[i].contains("name")) t.name = name(list[i]["name"], at + ".name");
+            out.templates.push_back(std::move(t));
+        }
+    }
+    if (s.contains("finger")) {
+        const Json& list = s["finger"];
+        if (!list.is_array()) fail(where + ".finger", "expected an array");
+        for (std::size_t i = 0; i < list.size(); ++i)
+            out.finger.push_back(fingerSample(list[i], where + ".finger[" + std::to_string(i) + "]"));
+    }
+    return out;
+}
+
 Faults faults(const Json& f, const std::string& where) {
     onlyFields(f, where,
                {"serialStatusWord", "ignoreVendorInit", "unplugAfterOpens", "unplugAfterReports", "namesKeptTo",
@@ -139,11 +219,13 @@ Faults faults(const Json& f, const std::string& where) {
     if (f.contains("unplugAnswering") && !f["unplugAnswering"].is_null()) {
         const Json& r = f["unplugAnswering"];
         const std::string at = where + ".unplugAnswering";
-        onlyFields(r, at, {"command", "subCommand"});
+        onlyFields(r, at, {"command", "subCommand", "afterCommand"});
         if (!r.contains("command")) fail(at, "needs a command");
         Faults::Request request;
         request.command = static_cast<std::uint8_t>(number(r["command"], at + ".command", 0xFF));
         if (r.contains("subCommand")) request.subCommand = number(r["subCommand"], at + ".subCommand", 0xFF);
+        if (r.contains("afterCommand"))
+            request.afterCommand = static_cast<std::uint8_t>(number(r["afterCommand"], at + ".afterCommand", 0xFF));
         out.unplugAnswering = request;
     }
     if (f.contains("userActionTimeout"))
@@ -254,7 +336,7 @@ std::optional<bool> offered(const Json& value, const std::string& where) {
 ConfigSwitches configSwitches(const Json& c, const std::string& where) {
     onlyFields(c, where,
                {"authnrCfg", "setMinPINLength", "alwaysUv", "enterpriseAttestation", "maxRpIds", "minPinLengthRpIds",
-                "alwaysUvLocked"});
+                "alwaysUvLocked", "highestMinimum", "rpIdRoom", "tokensLackAcfg"});
     ConfigSwitches out;
     if (c.contains("authnrCfg")) out.authnrCfg = flag(c["authnrCfg"], where + ".authnrCfg");
     if (c.contains("setMinPINLength")) out.setMinPinLength = flag(c["setMinPINLength"], where + ".setMinPINLength");
@@ -270,6 +352,11 @@ ConfigSwitches configSwitches(const Json& c, const std::string& where) {
             out.minPinLengthRpIds.push_back(text(list[i], where + ".minPinLengthRpIds[" + std::to_string(i) + "]"));
     }
     if (c.contains("alwaysUvLocked")) out.alwaysUvLocked = flag(c["alwaysUvLocked"], where + ".alwaysUvLocked");
+    if (c.contains("highestMinimum"))
+        out.highestMinimum = static_cast<std::uint32_t>(number(c["highestMinimum"], where + ".highestMinimum", 63));
+    if (c.contains("rpIdRoom"))
+        out.rpIdRoom = static_cast<std::uint32_t>(number(c["rpIdRoom"], where + ".rpIdRoom", 255));
+    if (c.contains("tokensLackAcfg")) out.tokensLackAcfg = flag(c["tokensLackAcfg"], where + ".tokensLackAcfg");
     return out;
 }
 
@@ -305,7 +392,8 @@ KeyConfig key(const Json& k, const std::string& where) {
                 "maxSerializedLargeBlobArray",
                 "largeBlobArray",
                 "largeBlobEntries",
-                "damagedLargeBlobArray"});
+                "damagedLargeBlobArray",
+                "sensor"});
     KeyConfig out;
     if (k.contains("vendorId"))
         out.vendorId = static_cast<std::uint16_t>(number(k["vendorId"], where + ".vendorId", 0xFFFF));
@@ -377,11 +465,22 @@ KeyConfig key(const Json& k, const std::string& where) {
     }
     if (k.contains("faults") && !k["faults"].is_null()) out.faults = faults(k["faults"], where + ".faults");
     if (k.contains("costs") && !k["costs"].is_null()) out.costs = costs(k["costs"], where + ".costs");
+    if (k.contains("sensor") && !k["sensor"].is_null()) out.sensor = sensor(k["sensor"], where + ".sensor");
     if (k.contains("config") && !k["config"].is_null()) out.config = configSwitches(k["config"], where + ".config");
     largeBlobs(k, where, out);
     return out;
 }
 }  // namespace
+
+std::string fingerSampleName(const FingerSample& sample) {
+    switch (sample.kind) {
+        case FingerSample::Kind::Timeout: return "timeout";
+        case FingerSample::Kind::Unplug: return "unplug";
+        case FingerSample::Kind::Status: break;
+    }
+    if (sample.status < std::size(kSampleNames)) return kSampleNames[sample.status];
+    return std::to_string(sample.status);
+}
 
 std::string hexText(const Bytes& bytes) {
     std::string out;

@@ -14,7 +14,7 @@
 //                           "unplugAfterOpens": 5, "unplugAfterReports": 40, "userActionTimeout": true,
 //                           "keepAlives": 2, "replyDelayMs": 0, "nodeDenied": true,
 //                           "heldByAnotherProgram": true, "hashesShortenedRpIds": true, "rpIdHashBytes": 16,
-//                           "unplugAnswering": { "command": 10, "subCommand": 6 } },
+//                           "unplugAnswering": { "command": 10, "subCommand": 6, "afterCommand": 13 } },
 //               "shortensRpIds": true,
 //               "costs": { "keyAgreementMs": 60, "pinTokenMs": 120 },
 //               "minPinLength": 6, "refusedPins": ["123456"], "forcePinChange": true,
@@ -63,7 +63,8 @@
 //
 // authenticatorConfig (0x0D): "config": { "authnrCfg": false,
 // "setMinPINLength": true, "alwaysUv": null, "enterpriseAttestation": null,
-// "maxRpIds": 2, "minPinLengthRpIds": [], "alwaysUvLocked": false } (these
+// "maxRpIds": 2, "minPinLengthRpIds": [], "alwaysUvLocked": false,
+// "highestMinimum": 63, "rpIdRoom": null, "tokensLackAcfg": false } (these
 // are the defaults: a key without it; see sim::ConfigSwitches). "alwaysUv"
 // and "enterpriseAttestation" null: the key does not offer the option.
 // setMinPINLength never lowers "minPinLength", and a raise above the PIN's
@@ -78,6 +79,16 @@
 // is both; a different key coming in its place is a second key, unplugged at
 // first, with only "plugAfterListings"; a key that never comes back has only
 // "unplugAfterListings".
+//
+// A fingerprint sensor: "sensor": {"commands": "both" | "bioEnroll" |
+// "preview" (which of 0x09 and 0x40 the key answers; "both" unless given),
+// "kind": "touch" | "swipe", "maxSamples": 4, "maxNameBytes": 32,
+// "maxTemplates": 5, "timeoutsAllowed": 3 (samples in a row without a touch
+// before the key ends the enrollment), "templates": [{"id": "0001", "name":
+// "left thumb"}], "finger": ["poor-quality", "good", "timeout", "unplug", ...]
+// (each sample the key asks for takes the next; once played out every sample
+// is good; "unplug": the key is pulled out while it waits for that sample),
+// "sampleMs": 0 (real time each sample takes, slept)}.
 //
 // The names ("manufacturer", "product", "rpId", "rpName", "userName", "displayName")
 // are JSON strings, which may hold any Unicode text, control characters
@@ -96,6 +107,11 @@ namespace sim {
 
 // Bytes in the scenario's text form: upper-case hex, two digits a byte.
 std::string hexText(const Bytes& bytes);
+
+// A sample of the finger as a scenario names it: "good", "too-high", ...,
+// "no-up-transition" (CTAP 2.1's lastEnrollSampleStatus 0x00 to 0x0E),
+// "timeout", "unplug".
+std::string fingerSampleName(const FingerSample& sample);
 
 struct Scenario {
     std::vector<KeyConfig> keys;

@@ -107,6 +107,7 @@ KeyState keyState(std::size_t index) {
     state.pinRetries = key.pinRetries();
     state.consecutiveWrongPins = key.consecutiveWrongPins();
     state.credentials = key.credentials();
+    state.sensor = key.sensor();
     state.minPinLength = key.minPinLength();
     state.pinCodePoints = key.pinCodePoints();
     state.alwaysUv = key.alwaysUv();
@@ -166,6 +167,19 @@ std::string savedScenario(const std::string& json) {
         key.erase("largeBlobEntries");
         key.erase("damagedLargeBlobArray");
         key["largeBlobArray"] = hexText(state.largeBlobArray);
+        if (state.sensor) {
+            nlohmann::json& sensor = key["sensor"];
+            nlohmann::json templates = nlohmann::json::array();
+            for (const StoredTemplate& t : state.sensor->templates) {
+                nlohmann::json entry = {{"id", hexText(t.id)}};
+                if (!t.name.empty()) entry["name"] = scenarioName(t.name);
+                templates.push_back(std::move(entry));
+            }
+            sensor["templates"] = std::move(templates);
+            nlohmann::json finger = nlohmann::json::array();
+            for (const FingerSample& sample : state.sensor->finger) finger.push_back(fingerSampleName(sample));
+            sensor["finger"] = std::move(finger);
+        }
     }
     return scenario.dump(2) + "\n";
 }

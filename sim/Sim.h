@@ -46,6 +46,7 @@ struct KeyState {
     std::uint32_t pinRetries = 0;
     std::uint32_t consecutiveWrongPins = 0;
     std::vector<StoredCredential> credentials;  // held now, in order
+    std::optional<Sensor> sensor;               // its templates now, the finger's samples not yet played
     // The settings authenticatorConfig changes, as held now.
     std::uint32_t minPinLength = 0;
     std::uint32_t pinCodePoints = 0;
@@ -67,7 +68,7 @@ void advanceVirtualTime(std::uint64_t ms);
 // The scenario's text (`json`, the scenario loaded) with each key's state as
 // it is now: its PIN (as "pinHash" and "pinLength"), retries, demanded PIN
 // change, settings (minimum PIN length, "config"), presence, credentials and
-// large-blob array. The user's plan, played out, is left out.
+// large-blob array and fingerprints. The user's plan, played out, is left out.
 // Loaded, it plugs in the keys as they were left, so that a test can go on in a second run.
 std::string savedScenario(const std::string& json);
 

@@ -56,6 +56,14 @@ std::string settingsCell(const KeyRecord& r) {
     return cell;
 }
 
+// The fingerprints in words: "none" (no sensor), "enrolled", "not enrolled",
+// and for a sensor on a key without a PIN, the PIN it needs first.
+std::string fingerprintsCell(const KeyRecord& r) {
+    if (!r.bioEnroll) return absent;
+    if (*r.bioEnroll != "not-enrolled") return *r.bioEnroll;
+    return r.status == "pin-not-set" ? "not enrolled (set a PIN first)" : "not enrolled";
+}
+
 // A key that demands a new PIN is usable for nothing else, though its state
 // reads "ok": the text says so where JSON and CSV have forcePinChange.
 std::string statusCell(const KeyRecord& r) {
@@ -76,6 +84,7 @@ std::vector<std::string> textRow(const KeyRecord& r) {
             orAbsent(numberOrEmpty(r.pinRetries)),
             orAbsent(numberOrEmpty(r.minPinLength)),
             settingsCell(r),
+            fingerprintsCell(r),
             statusCell(r),
             name};
 }
@@ -100,8 +109,8 @@ Json jsonTextOrNull(const std::optional<std::string>& text) { return text ? json
 
 std::string keyListText(const std::vector<KeyRecord>& records, std::optional<std::size_t> columns) {
     if (records.empty()) return "KelvoroMFA list is empty.\n";
-    std::vector<std::vector<std::string>> rows = {
-        {"NODE", "USB ID", "FIRMWARE", "SERIAL", "PIN RETRIES", "MIN PIN", "SETTINGS", "STATUS", "NAME"}};
+    std::vector<std::vector<std::string>> rows = {{"NODE", "USB ID", "FIRMWARE", "SERIAL", "PIN RETRIES", "MIN PIN",
+                                                   "SETTINGS", "FINGERPRINTS", "STATUS", "NAME"}};
     for (const KeyRecord& record : records) rows.push_back(textRow(record));
     std::string table = alignedRows(rows);
     if (!columns || widestLine(table) <= *columns) return table;
@@ -136,6 +145,7 @@ std::string keyListJson(const std::vector<KeyRecord>& records) {
         key["enterpriseAttestation"] = jsonFlag(r.enterpriseAttestation);
         key["authnrCfg"] = jsonFlag(r.authnrCfg);
         key["setMinPINLength"] = jsonFlag(r.setMinPinLength);
+        key["bioEnroll"] = jsonTextOrNull(r.bioEnroll);
         keys.push_back(std::move(key));
     }
     Json document;
@@ -148,14 +158,15 @@ std::string keyListCsv(const std::vector<KeyRecord>& records) {
     std::string out =
         csvRow({"node", "vendorId", "productId", "product", "firmwareVersion", "serialNumber", "status", "statusText",
                 "pinRetries", "reason", "remedy", "minPinLength", "forcePinChange", "remainingDiscoverableCredentials",
-                "alwaysUv", "enterpriseAttestation", "authnrCfg", "setMinPINLength"});
+                "alwaysUv", "enterpriseAttestation", "authnrCfg", "setMinPINLength", "bioEnroll"});
     for (const KeyRecord& r : records) {
         out += csvRow({r.node, usbId(r.vendorId), r.productId ? usbId(*r.productId) : std::string(), r.product,
                        numberOrEmpty(r.firmwareVersion), numberOrEmpty(r.serialNumber), r.status, r.statusText,
                        numberOrEmpty(r.pinRetries), r.reason.value_or(""), r.remedy.value_or(""),
                        numberOrEmpty(r.minPinLength), flagOrEmpty(r.pinChangeRequired),
                        numberOrEmpty(r.remainingCredentials), flagOrEmpty(r.alwaysUv),
-                       flagOrEmpty(r.enterpriseAttestation), flagOrEmpty(r.authnrCfg), flagOrEmpty(r.setMinPinLength)});
+                       flagOrEmpty(r.enterpriseAttestation), flagOrEmpty(r.authnrCfg), flagOrEmpty(r.setMinPinLength),
+                       r.bioEnroll.value_or("")});
     }
     return out;
 }

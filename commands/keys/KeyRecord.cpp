@@ -41,6 +41,11 @@ KeyRecord keyRecord(const Fido::SurveyedKey& key) {
         record.enterpriseAttestation = device.enterpriseAttestation;
         record.authnrCfg = device.configurable;
         record.setMinPinLength = device.minPinLengthSettable;
+        if (!device.fingerprintsEnrolled) {
+            record.bioEnroll = "none";
+        } else {
+            record.bioEnroll = *device.fingerprintsEnrolled ? "enrolled" : "not-enrolled";
+        }
         if (status == UnknownError) {
             record.reason = "it did not answer while its state was read (" + key.state.failure + ")";
             record.remedy = plugInAgainRemedy;

@@ -33,6 +33,10 @@ struct KeyRecord {
     std::optional<bool> enterpriseAttestation;
     std::optional<bool> authnrCfg;
     std::optional<bool> setMinPinLength;
+    // Its fingerprint sensor (getInfo's bioEnroll, or the preview's
+    // userVerificationMgmtPreview): "none" without one, "enrolled" once it
+    // holds a fingerprint, "not-enrolled" before. None for a key not read.
+    std::optional<std::string> bioEnroll;
     // For a key that could not be opened or read: why, and what to do.
     std::optional<std::string> reason;
     std::optional<std::string> remedy;

@@ -82,25 +82,27 @@ INSTANTIATE_TEST_SUITE_P(
                       WidthCase{"KeysNarrow",
                                 {"--list-keys"},
                                 60,
-                                "NODE         sim:0\r\n"
-                                "USB ID       1209:0001\r\n"
-                                "FIRMWARE     7\r\n"
-                                "SERIAL       123456\r\n"
-                                "PIN RETRIES  8\r\n"
-                                "MIN PIN      4\r\n"
-                                "SETTINGS     no-cfg\r\n"
-                                "STATUS       Ok\r\n"
-                                "NAME         KelvoroMFA Key\r\n"
+                                "NODE          sim:0\r\n"
+                                "USB ID        1209:0001\r\n"
+                                "FIRMWARE      7\r\n"
+                                "SERIAL        123456\r\n"
+                                "PIN RETRIES   8\r\n"
+                                "MIN PIN       4\r\n"
+                                "SETTINGS      no-cfg\r\n"
+                                "FINGERPRINTS  none\r\n"
+                                "STATUS        Ok\r\n"
+                                "NAME          KelvoroMFA Key\r\n"
                                 "\r\n"
-                                "NODE         sim:1\r\n"
-                                "USB ID       1209:0002\r\n"
-                                "FIRMWARE     6\r\n"
-                                "SERIAL       12345678\r\n"
-                                "PIN RETRIES  8\r\n"
-                                "MIN PIN      4\r\n"
-                                "SETTINGS     no-cfg\r\n"
-                                "STATUS       Ok\r\n"
-                                "NAME         KelvoroMFA Key Nano\r\n"}),
+                                "NODE          sim:1\r\n"
+                                "USB ID        1209:0002\r\n"
+                                "FIRMWARE      6\r\n"
+                                "SERIAL        12345678\r\n"
+                                "PIN RETRIES   8\r\n"
+                                "MIN PIN       4\r\n"
+                                "SETTINGS      no-cfg\r\n"
+                                "FINGERPRINTS  none\r\n"
+                                "STATUS        Ok\r\n"
+                                "NAME          KelvoroMFA Key Nano\r\n"}),
     [](const ::testing::TestParamInfo<WidthCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -7,7 +7,8 @@ import re
 
 FIELDS = ["node", "vendorId", "productId", "product", "firmwareVersion", "serialNumber", "status",
           "statusText", "pinRetries", "reason", "remedy", "minPinLength", "forcePinChange",
-          "remainingDiscoverableCredentials", "alwaysUv", "enterpriseAttestation", "authnrCfg", "setMinPINLength"]
+          "remainingDiscoverableCredentials", "alwaysUv", "enterpriseAttestation", "authnrCfg", "setMinPINLength",
+          "bioEnroll"]
 
 # The first characters that make a spreadsheet run a cell as a formula (OWASP): such a field starts
 # with "'" in the CSV.
