@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -19,6 +21,10 @@ enum class Command : std::uint8_t {
     ChangePin,
     Reset,
     RenameCredential,
+    SetMinPinLength,
+    ForcePinChange,
+    AlwaysUv,
+    EnableEnterpriseAttestation,
     ListFingerprints,
     AddFingerprint,
     RenameFingerprint,
@@ -42,6 +48,12 @@ struct ProgramRequest {
     std::optional<std::string> displayName;
     // --rp-id: the full ID of the relying party to work in.
     std::optional<std::string> rpId;
+    // --set-min-pin-length: the new minimum, in characters (code points), and
+    // --min-pin-length-rp: the sites that may read it, in the order given.
+    std::size_t minPinLength = 0;
+    std::vector<std::string> minPinLengthRpIds;
+    // --always-uv: on or off.
+    bool alwaysUv = false;
     // --rename-fingerprint, --delete-fingerprint: the full fingerprint ID.
     std::vector<unsigned char> templateId;
     // --name: a fingerprint's name, UTF-8.

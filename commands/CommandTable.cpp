@@ -17,6 +17,10 @@
 #include "commands/keys/Reset.h"
 #include "commands/pin/ChangePin.h"
 #include "commands/pin/SetPin.h"
+#include "commands/settings/AlwaysUv.h"
+#include "commands/settings/EnableEnterpriseAttestation.h"
+#include "commands/settings/ForcePinChange.h"
+#include "commands/settings/SetMinPinLength.h"
 #include "ui/OutsideText.h"
 
 namespace {
@@ -98,6 +102,33 @@ std::string readFormat(ProgramRequest& request, std::string_view text) {
     return "invalid argument '" + std::string(text) + "' for '--format'; valid arguments are 'text', 'json', 'csv'";
 }
 
+// A whole number of characters, as a minimum PIN length is given.
+std::string readMinPinLength(ProgramRequest& request, std::string_view text) {
+    constexpr std::size_t kMostDigits = 3;
+    const bool digits =
+        !text.empty() && text.size() <= kMostDigits && text.find_first_not_of("0123456789") == std::string_view::npos;
+    if (!digits || std::stoul(std::string(text)) == 0) {
+        return "invalid argument '" + outsideText(text) +
+               "' for '--set-min-pin-length'; give the fewest characters a PIN may have, e.g. 8";
+    }
+    request.minPinLength = std::stoul(std::string(text));
+    return {};
+}
+
+std::string readMinPinLengthRp(ProgramRequest& request, std::string_view text) {
+    if (text.empty() || !isValidUtf8(text))
+        return "option '--min-pin-length-rp' needs a site's RP ID, e.g. login.example.com";
+    request.minPinLengthRpIds.emplace_back(text);
+    return {};
+}
+
+std::string readOnOff(ProgramRequest& request, std::string_view text) {
+    if (text != "on" && text != "off")
+        return "invalid argument '" + outsideText(text) + "' for '--always-uv'; valid arguments are 'on', 'off'";
+    request.alwaysUv = text == "on";
+    return {};
+}
+
 // A credential's new name: UTF-8 of at most kLongestUserName bytes.
 std::string nameProblem(std::string_view option, std::string_view text) {
     if (!isValidUtf8(text)) return "the argument of '--" + std::string(option) + "' is not UTF-8";
@@ -172,6 +203,20 @@ const std::vector<CommandRow>& commandRows() {
             "every credential and the PIN",
             ModKey,              true,  nullptr,            resetKey},
         // The settings.
+        {Command::SetMinPinLength,  "set-min-pin-length", "N",      CommandGroup::Settings,
+            "raise the key's minimum PIN length to N characters; only a reset lowers it again, and a "
+            "shorter PIN must then be changed before the key is used again",
+            ModKey | ModMinPinLengthRp, true, readMinPinLength, setMinPinLength},
+        {Command::ForcePinChange,   "force-pin-change",   "",       CommandGroup::Settings,
+            "make the key demand a new PIN (given with --change-pin) before its next use",
+            ModKey,              true,  nullptr,            forcePinChange},
+        {Command::AlwaysUv,         "always-uv",          "on|off", CommandGroup::Settings,
+            "make the key ask for its PIN at every use (on), or not (off); nothing is sent to a key that is "
+            "so already",
+            ModKey,              true,  readOnOff,          alwaysUv},
+        {Command::EnableEnterpriseAttestation, "enable-enterprise-attestation", "", CommandGroup::Settings,
+            "let the key give enterprise attestation, where it offers it; only a reset turns it off again",
+            ModKey,              true,  nullptr,            enableEnterpriseAttestation},
         // The fingerprints.
         {Command::ListFingerprints, "list-fingerprints",  "",       CommandGroup::Fingerprints,
             "list the fingerprints on a key's sensor, and the sensor's kind, asking the key's PIN once",
@@ -214,6 +259,10 @@ const std::vector<ModifierRow>& modifierRows() {
             "work in the relying party with this full ID only, also where the key keeps it shortened (its "
             "SHA-256 must be the key's rpIDHash)",
             false,      readRpId},
+        {ModMinPinLengthRp, "min-pin-length-rp", "RPID",
+            "a site (its RP ID) that may read the key's minimum PIN length; repeat it for more sites. The "
+            "key keeps these in place of the ones it had",
+            true,       readMinPinLengthRp},
         {ModName,   "name",    "NAME",
             "a fingerprint's name (UTF-8)",
             false,      readName},

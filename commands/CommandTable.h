@@ -24,7 +24,8 @@ enum Modifier : unsigned {
     ModUserName = 1U << 2,
     ModDisplayName = 1U << 3,
     ModRpId = 1U << 4,
-    ModName = 1U << 5,
+    ModMinPinLengthRp = 1U << 5,
+    ModName = 1U << 6,
 };
 
 // A command: takes the parsed request and the three streams, returns the exit

@@ -1,5 +1,6 @@
 #pragma once
 // One supported key found by the enumeration.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -97,6 +98,24 @@ public:
     CredentialInventory readInventory(std::string_view pin, bool withMetadata,
                                       const std::optional<std::string>& rpId = std::nullopt) const;
 
+    // The key's settings (authenticatorConfig, fido/SettingsOperations.cpp).
+    // Each opens the key, sends one command with a token that the PIN gets
+    // (with the acfg permission where the key uses permissions), and closes
+    // it. Throws a Fido::Exception as the PIN operations do; a refusal of the
+    // key without an exception of its own is a Fido::KeyRefusalException.
+    // Raises the minimum PIN length; the key then demands a new PIN of a
+    // shorter PIN.
+    void setMinPinLength(std::string_view pin, std::size_t length) const;
+    // Sets the sites that may read the minimum PIN length (the minPinLength
+    // extension): the key keeps this list in place of the one before.
+    void setMinPinLengthRpIds(std::string_view pin, const std::vector<std::string>& rpIds) const;
+    // Makes the key demand a new PIN before its next use.
+    void forcePinChange(std::string_view pin) const;
+    void toggleAlwaysUv(std::string_view pin) const;
+    void enableEnterpriseAttestation(std::string_view pin) const;
+    // This device with the facts of a new getInfo: what the key says now.
+    Device reread() const;
+
     // Shared by all copies; freed with fido_dev_free by the last one, never
     // left open between operations.
     std::shared_ptr<fido_dev_t> handle;
@@ -136,5 +155,13 @@ private:
     // counter of the key, which is open.
     DeviceState stateOfOpenKey() const;
 };
+
+// libfido2 (1.12 on) encodes the parameters of one authenticatorConfig
+// command in a buffer of this many bytes: a list of RP IDs that does not fit
+// is not sent at all.
+constexpr std::size_t kConfigParameterBytes = 128;
+// The bytes the RP IDs take there, CBOR-encoded as setMinPINLength's
+// parameters ({0x02: [id, ...]}).
+std::size_t minPinLengthRpIdsBytes(const std::vector<std::string>& rpIds);
 
 }  // namespace Fido

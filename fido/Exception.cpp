@@ -47,7 +47,10 @@ void throwError(const std::string& operation, int code) {
         case FIDO_ERR_RX_NOT_CBOR:
         case FIDO_ERR_RX_INVALID_CBOR:
         case FIDO_ERR_INTERNAL: throw NoAnswerException(operation, name);
-        default: throw Exception(operation, name);
+        default:
+            // A CTAP status byte: the key's own answer. Below 0: libfido2's.
+            if (code > 0 && code <= 0xFF) throw KeyRefusalException(operation, name, code);
+            throw Exception(operation, name);
     }
 }
 

@@ -85,6 +85,19 @@ class NoCredentialsException : public Exception {
     using Exception::Exception;
 };
 
+// The key answered with a CTAP status that has no exception of its own
+// above (FIDO_ERR_PIN_AUTH_INVALID, FIDO_ERR_OPERATION_DENIED, ...): it
+// refused, and the status says why.
+class KeyRefusalException : public Exception {
+public:
+    KeyRefusalException(const std::string& operation, const std::string& error, int status)
+        : Exception(operation, error), code(status) {}
+    int status() const noexcept { return code; }
+
+private:
+    int code;
+};
+
 // The key could not be opened for the operation (fido_dev_open_with_info
 // failed): nothing of the operation was sent to it.
 class NotOpenedException : public Exception {

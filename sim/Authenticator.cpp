@@ -325,6 +325,7 @@ Bytes Authenticator::pinToken(const cbor_item_t* params, bool withPermissions) {
         }
         if ((*requested & (kPermMakeCredential | kPermGetAssertion)) && !rpId) return status(kMissingParameter);
         permissions = *requested;
+        if (config.config.tokensLackAcfg) permissions &= ~kPermAuthenticatorConfig;
     } else if (cbor::find(params, 0x09) != nullptr || cbor::find(params, 0x0A) != nullptr) {
         return status(kInvalidParameter);
     }

@@ -2,6 +2,7 @@
 // toggleAlwaysUv, setMinPINLength, and vendorPrototype, which this key has no
 // vendor commands for. Each capability is a switch of the key's
 // ConfigSwitches; a key without authnrCfg does not know the command.
+#include <cstdint>
 #include <string>
 
 #include "sim/Authenticator.h"
@@ -121,8 +122,11 @@ Bytes Authenticator::setMinPinLength(const cbor_item_t* subParams) {
     }
 
     // The minimum never goes down but by a reset.
-    if (length < settings.minPinLength || length > kLongestPin) return status(kPinPolicyViolation);
-    if (rpIdsItem != nullptr && rpIds.size() > config.config.maxRpIds) return status(kKeyStoreFull);
+    if (length < settings.minPinLength || length > kLongestPin || length > config.config.highestMinimum)
+        return status(kPinPolicyViolation);
+    if (rpIdsItem != nullptr &&
+        (rpIds.size() > config.config.maxRpIds || rpIds.size() > config.config.rpIdRoom.value_or(UINT32_MAX)))
+        return status(kKeyStoreFull);
     if (force && !pinHash) return status(kPinNotSet);
 
     settings.minPinLength = static_cast<std::uint32_t>(length);

@@ -274,6 +274,9 @@ void Key::dispatch(std::uint32_t cid, std::uint8_t cmd, const Bytes& payload) {
                     unplug();
                     return;
                 }
+                const std::optional<Faults::Request>& cut = settings.faults.unplugAnswering;
+                if (cut && cut->afterCommand && !payload.empty() && payload[0] == *cut->afterCommand)
+                    sawAfterCommand = true;
                 if (const std::uint32_t work = authenticator->takeWorkMs(); work != 0 && delay) delay(work);
                 // While it waits for a touch the key says so, and the user's
                 // time passes on its clock.
@@ -299,6 +302,7 @@ void Key::dispatch(std::uint32_t cid, std::uint8_t cmd, const Bytes& payload) {
 bool Key::answersNever(const Bytes& request) const {
     const std::optional<Faults::Request>& cut = settings.faults.unplugAnswering;
     if (!cut || request.empty()) return false;
+    if (cut->afterCommand && !sawAfterCommand) return false;
     const auto family = [](std::uint8_t command) -> std::uint8_t {
         if (command == 0x41) return 0x0A;
         if (command == 0x40) return 0x09;

@@ -64,9 +64,12 @@ struct Faults {
     // preview form counts: 0x41 as 0x0A, 0x40 as 0x09) and, where given, this
     // subCommand, before its answer goes out: the change is made, the answer
     // never comes, whatever came before it.
+    // With afterCommand, only such a request after one of that command was
+    // carried out (a getInfo after an authenticatorConfig).
     struct Request {
         std::uint8_t command = 0;
         std::optional<std::uint64_t> subCommand;
+        std::optional<std::uint8_t> afterCommand;
     };
     std::optional<Request> unplugAnswering;
     // updateUserInformation keeps only this many bytes of each name, fewer
@@ -157,6 +160,13 @@ struct ConfigSwitches {
     // A key that keeps always-UV as it is, as CTAP lets it: toggleAlwaysUv
     // answers CTAP2_ERR_OPERATION_DENIED.
     bool alwaysUvLocked = false;
+    // Choices a key makes of its own: the highest minimum it takes (above:
+    // PIN_POLICY_VIOLATION), room for fewer RP IDs than maxRpIds says
+    // (KEY_STORE_FULL), and tokens that lack the acfg permission asked for,
+    // so that the command is answered PIN_AUTH_INVALID.
+    std::uint32_t highestMinimum = 63;
+    std::optional<std::uint32_t> rpIdRoom;
+    bool tokensLackAcfg = false;
 };
 
 struct KeyConfig {
@@ -304,6 +314,7 @@ private:
     // Whether the unplugAnswering fault takes the key away instead of
     // answering this CTAP2 request.
     bool answersNever(const Bytes& request) const;
+    bool sawAfterCommand = false;  // unplugAnswering's afterCommand was carried out
     struct Handle {
         int id;
         Opener opener;

@@ -219,11 +219,13 @@ Faults faults(const Json& f, const std::string& where) {
     if (f.contains("unplugAnswering") && !f["unplugAnswering"].is_null()) {
         const Json& r = f["unplugAnswering"];
         const std::string at = where + ".unplugAnswering";
-        onlyFields(r, at, {"command", "subCommand"});
+        onlyFields(r, at, {"command", "subCommand", "afterCommand"});
         if (!r.contains("command")) fail(at, "needs a command");
         Faults::Request request;
         request.command = static_cast<std::uint8_t>(number(r["command"], at + ".command", 0xFF));
         if (r.contains("subCommand")) request.subCommand = number(r["subCommand"], at + ".subCommand", 0xFF);
+        if (r.contains("afterCommand"))
+            request.afterCommand = static_cast<std::uint8_t>(number(r["afterCommand"], at + ".afterCommand", 0xFF));
         out.unplugAnswering = request;
     }
     if (f.contains("userActionTimeout"))
@@ -334,7 +336,7 @@ std::optional<bool> offered(const Json& value, const std::string& where) {
 ConfigSwitches configSwitches(const Json& c, const std::string& where) {
     onlyFields(c, where,
                {"authnrCfg", "setMinPINLength", "alwaysUv", "enterpriseAttestation", "maxRpIds", "minPinLengthRpIds",
-                "alwaysUvLocked"});
+                "alwaysUvLocked", "highestMinimum", "rpIdRoom", "tokensLackAcfg"});
     ConfigSwitches out;
     if (c.contains("authnrCfg")) out.authnrCfg = flag(c["authnrCfg"], where + ".authnrCfg");
     if (c.contains("setMinPINLength")) out.setMinPinLength = flag(c["setMinPINLength"], where + ".setMinPINLength");
@@ -350,6 +352,11 @@ ConfigSwitches configSwitches(const Json& c, const std::string& where) {
             out.minPinLengthRpIds.push_back(text(list[i], where + ".minPinLengthRpIds[" + std::to_string(i) + "]"));
     }
     if (c.contains("alwaysUvLocked")) out.alwaysUvLocked = flag(c["alwaysUvLocked"], where + ".alwaysUvLocked");
+    if (c.contains("highestMinimum"))
+        out.highestMinimum = static_cast<std::uint32_t>(number(c["highestMinimum"], where + ".highestMinimum", 63));
+    if (c.contains("rpIdRoom"))
+        out.rpIdRoom = static_cast<std::uint32_t>(number(c["rpIdRoom"], where + ".rpIdRoom", 255));
+    if (c.contains("tokensLackAcfg")) out.tokensLackAcfg = flag(c["tokensLackAcfg"], where + ".tokensLackAcfg");
     return out;
 }
 

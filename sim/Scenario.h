@@ -14,7 +14,7 @@
 //                           "unplugAfterOpens": 5, "unplugAfterReports": 40, "userActionTimeout": true,
 //                           "keepAlives": 2, "replyDelayMs": 0, "nodeDenied": true,
 //                           "heldByAnotherProgram": true, "hashesShortenedRpIds": true, "rpIdHashBytes": 16,
-//                           "unplugAnswering": { "command": 10, "subCommand": 6 } },
+//                           "unplugAnswering": { "command": 10, "subCommand": 6, "afterCommand": 13 } },
 //               "shortensRpIds": true,
 //               "costs": { "keyAgreementMs": 60, "pinTokenMs": 120 },
 //               "minPinLength": 6, "refusedPins": ["123456"], "forcePinChange": true,
@@ -63,7 +63,8 @@
 //
 // authenticatorConfig (0x0D): "config": { "authnrCfg": false,
 // "setMinPINLength": true, "alwaysUv": null, "enterpriseAttestation": null,
-// "maxRpIds": 2, "minPinLengthRpIds": [], "alwaysUvLocked": false } (these
+// "maxRpIds": 2, "minPinLengthRpIds": [], "alwaysUvLocked": false,
+// "highestMinimum": 63, "rpIdRoom": null, "tokensLackAcfg": false } (these
 // are the defaults: a key without it; see sim::ConfigSwitches). "alwaysUv"
 // and "enterpriseAttestation" null: the key does not offer the option.
 // setMinPINLength never lowers "minPinLength", and a raise above the PIN's

@@ -45,9 +45,10 @@ TEST(ExceptionMapping, EachCodeGivesItsClassAndFidoErrName) {
         {FIDO_ERR_PIN_POLICY_VIOLATION, typeid(Fido::PinPolicyViolationException), "FIDO_ERR_PIN_POLICY_VIOLATION"},
         // A reset after the key's time for one.
         {FIDO_ERR_NOT_ALLOWED, typeid(Fido::NotAllowedException), "FIDO_ERR_NOT_ALLOWED"},
-        // Neighbours of the mapped codes stay in the base class.
-        {0x33, typeid(Fido::Exception), "FIDO_ERR_PIN_AUTH_INVALID"},
+        // Neighbours of the mapped codes: the key's refusal, with its status.
+        {0x33, typeid(Fido::KeyRefusalException), "FIDO_ERR_PIN_AUTH_INVALID"},
         {FIDO_ERR_NO_CREDENTIALS, typeid(Fido::NoCredentialsException), "FIDO_ERR_NO_CREDENTIALS"},
+        {FIDO_ERR_OPERATION_DENIED, typeid(Fido::KeyRefusalException), "FIDO_ERR_OPERATION_DENIED"},
         // No answer to a request that went out, or may have: what it asked may have happened.
         {FIDO_ERR_TX, typeid(Fido::NoAnswerException), "FIDO_ERR_TX"},
         {-2, typeid(Fido::NoAnswerException), "FIDO_ERR_RX"},
@@ -55,14 +56,27 @@ TEST(ExceptionMapping, EachCodeGivesItsClassAndFidoErrName) {
         {FIDO_ERR_RX_INVALID_CBOR, typeid(Fido::NoAnswerException), "FIDO_ERR_RX_INVALID_CBOR"},
         {FIDO_ERR_INTERNAL, typeid(Fido::NoAnswerException), "FIDO_ERR_INTERNAL"},
         // The key's own refusal of a request it read.
-        {FIDO_ERR_INVALID_CBOR, typeid(Fido::Exception), "FIDO_ERR_INVALID_CBOR"},
-        {0x7E, typeid(Fido::Exception), "FIDO_ERR_UNKNOWN"},
+        {FIDO_ERR_INVALID_CBOR, typeid(Fido::KeyRefusalException), "FIDO_ERR_INVALID_CBOR"},
+        {0x7E, typeid(Fido::KeyRefusalException), "FIDO_ERR_UNKNOWN"},
+        // libfido2's own failures, which no key answered, stay in the base class.
+        {FIDO_ERR_INVALID_ARGUMENT, typeid(Fido::Exception), "FIDO_ERR_INVALID_ARGUMENT"},
     };
     for (const MappingCase& c : cases) {
         SCOPED_TRACE(c.code);
         const Thrown t = mapped("fido_credman_get_dev_rk", c.code);
         EXPECT_EQ(t.type, c.type);
         EXPECT_EQ(t.what, std::string("fido_credman_get_dev_rk: ") + c.name);
+    }
+}
+
+TEST(ExceptionMapping, AKeysRefusalKeepsItsStatus) {
+    for (const int code : {0x01, FIDO_ERR_OPERATION_DENIED, 0x3E, 0xFF}) {
+        SCOPED_TRACE(code);
+        try {
+            Fido::throwError("fido_dev_toggle_always_uv", code);
+        } catch (const Fido::KeyRefusalException& e) {
+            EXPECT_EQ(e.status(), code);
+        }
     }
 }
 
