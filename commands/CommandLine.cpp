@@ -258,7 +258,17 @@ ProgramRequest readCommandLine(int argc, char* argv[], std::ostream& out, std::o
         // letter is named by itself.
         return usageError(refusal(optopt, argv[optind - 1]), err);
     }
-    if (optind < argc) return usageError("extra operand '" + std::string(argv[optind]) + "'", err);
+    if (optind < argc) {
+        const std::string operand = argv[optind];
+        std::string problem = "extra operand '" + operand + "'";
+        // A serial number or a node after a command that takes --key was
+        // most likely meant as the key.
+        const bool keyLike = !operand.empty() && (operand.find_first_not_of("0123456789") == std::string::npos ||
+                                                  operand.rfind("/dev/", 0) == 0);
+        if (given != nullptr && (given->modifiers & ModKey) != 0 && (modifiersGiven & ModKey) == 0 && keyLike)
+            problem += "; to choose the key, give --key=" + operand;
+        return usageError(problem, err);
+    }
     const unsigned taken = given == nullptr ? 0 : given->modifiers;
     for (const ModifierRow& modifier : modifiers) {
         if ((modifiersGiven & modifier.bit) == 0 || (taken & modifier.bit) != 0) continue;

@@ -65,8 +65,11 @@ OneKey chooseOneKey(const Fido::Survey& survey, const std::optional<std::string>
         return chosen;
     }
     if (key && found > 1) {
+        std::string nodes;
+        for (const Fido::SurveyedKey* candidate : selection.keys)
+            nodes += (nodes.empty() ? "" : ", ") + outsideText(candidate->path);
         err << "kelvoro-credman: " << found << " KelvoroMFA keys have the serial number '" << outsideText(*key)
-            << "'; choose one by its node with --key=NODE\n"
+            << "'; choose one by its node with --key=NODE: " << nodes << '\n'
             << std::flush;
     } else if (key) {
         err << "kelvoro-credman: no KelvoroMFA key plugged in has the serial number or node '" << outsideText(*key)

@@ -3,6 +3,7 @@
 // prompt on standard error, so that standard output holds only results.
 #include <cstdint>
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -31,6 +32,14 @@ PinLine promptPinLine(std::string_view text, std::istream& in, std::ostream& pro
 // The same for a PIN that unlocks a key. Returns false, with `pin` empty,
 // when no PIN was typed.
 bool promptPin(std::string_view text, std::istream& in, std::ostream& prompt, SecureString& pin);
+
+// What a command adds to a wrong-PIN refusal of the PIN typed on `line`, each
+// at most once: that the PIN was sent in NFC where that changed it, so a PIN
+// another program set in a decomposed form is not the one typed; that the
+// blanks at the ends of the line were dropped, so a PIN set elsewhere with
+// such blanks cannot be typed here. Empty, or one or two sentences each
+// after a blank.
+std::string wrongPinHints(const PinLine& line);
 
 // The commands' words for an empty PIN line, or input that ended at a prompt.
 constexpr const char* kNoPinTyped = "No PIN was typed.";

@@ -14,6 +14,11 @@ std::optional<std::string> keyHelpLine(std::uint64_t serialNumber, std::int32_t 
                "kelvoro-credman --reset --key=" +
                serial;
     }
+    if (status == NotSupported) {
+        return "kelvoro-credman: KelvoroMFA key " + serial +
+               " has firmware older than version 6, the first whose credentials can be managed; update the key's "
+               "firmware with the vendor's tool";
+    }
     return std::nullopt;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The line on standard error that points the way when the dialogue's user
-// chooses a key that credential management cannot use as it is: one without
-// a PIN, or one whose PIN is blocked. Standard output, the dialogue, stays as
-// it is.
+// (or a command that manages credentials) chooses a key that credential
+// management cannot use as it is: one without a PIN, one whose PIN is
+// blocked, or one whose firmware is too old. Standard output, the dialogue,
+// stays as it is.
 #include <cstdint>
 #include <optional>
 #include <ostream>
@@ -12,9 +13,10 @@
 #include "fido/DeviceStatus.h"
 
 // "kelvoro-credman: KelvoroMFA key 123456 has no PIN; set one with:
-// kelvoro-credman --set-pin --key=123456", or for a blocked PIN the line that
-// only a reset makes the key usable again and deletes every credential on it;
-// none for another status. Without its line end.
+// kelvoro-credman --set-pin --key=123456", for a blocked PIN the line that
+// only a reset makes the key usable again and deletes every credential on it,
+// for firmware too old the line that says so and that the vendor's tool
+// updates it; none for another status. Without its line end.
 std::optional<std::string> keyHelpLine(std::uint64_t serialNumber, std::int32_t status);
 
 // Writes the line, if there is one, with its line end, flushed at once.

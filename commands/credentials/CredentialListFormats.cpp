@@ -156,12 +156,17 @@ std::string credentialListJson(const std::vector<KeyCredentialsRecord>& keys) {
 
 std::string credentialListCsv(const std::vector<KeyCredentialsRecord>& keys) {
     std::string out = csvRow({"serialNumber", "node", "rpId", "rpName", "userId", "userName", "displayName",
-                              "credentialId", "credProtect", "largeBlobBytes"});
+                              "credentialId", "credProtect", "largeBlobBytes", "status", "statusText", "reason"});
     for (const KeyCredentialsRecord& key : keys) {
         for (const CredentialRecord& c : key.credentials) {
             out += csvRow({numberOrEmpty(key.serialNumber), key.node, c.rpId, c.rpName, hexText(c.userId), c.userName,
                            c.displayName, hexText(c.credentialId), numberOrEmpty(c.credProtect),
-                           numberOrEmpty(c.largeBlobBytes)});
+                           numberOrEmpty(c.largeBlobBytes), key.status, key.statusText, ""});
+        }
+        // A key that was not listed has a row of its own, without a credential.
+        if (key.status != "ok") {
+            out += csvRow({numberOrEmpty(key.serialNumber), key.node, "", "", "", "", "", "", "", "", key.status,
+                           key.statusText, key.reason.value_or("")});
         }
     }
     return out;

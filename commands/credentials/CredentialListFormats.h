@@ -22,7 +22,9 @@ std::string credentialListText(const std::vector<KeyCredentialsRecord>& keys,
 std::string credentialListJson(const std::vector<KeyCredentialsRecord>& keys);
 
 // RFC 4180 (commands/CsvText.h): a header row, then one row per credential,
-// each with its key's serial number and node.
+// each with its key's serial number and node and the key's status ("ok"),
+// and one row for each key that was not listed: its serial number and node,
+// no credential, its status word, text and reason.
 std::string credentialListCsv(const std::vector<KeyCredentialsRecord>& keys);
 
 std::string credentialList(const std::vector<KeyCredentialsRecord>& keys, ListFormat format,

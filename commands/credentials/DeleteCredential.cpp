@@ -66,18 +66,20 @@ int deleteCredential(const ProgramRequest& request, std::istream& in, std::ostre
     if (const int status = chosen.find(request.key, err); status != 0) return status;
     const Fido::Device& device = chosen.device();
     if (chosen.status() != Ok) {
-        return refused(
+        const int refusal = refused(
             "KelvoroMFA key " + std::to_string(device.serialNumber) + ": " + deviceStatusText(chosen.status()) + ".",
             err);
+        writeKeyHelp(err, device.serialNumber, chosen.status());  // what to do, as the dialogue says it
+        return refusal;
     }
 
     Fido::CredentialInventory inventory;
     {
-        SecureString pin;
-        if (!promptPin(unlockPrompt(device.serialNumber), in, err, pin)) return refused(kNoPinTyped, err);
+        const PinLine line = promptPinLine(unlockPrompt(device.serialNumber), in, err);
+        if (line.pin.empty()) return refused(kNoPinTyped, err);
         const std::optional<PinRefusal> refusal =
-            refusalOf(device, [&] { inventory = device.readInventory(pin.view(), false, request.rpId); });
-        if (refusal) return refused(refusal->text, err);
+            refusalOf(device, [&] { inventory = device.readInventory(line.pin.view(), false, request.rpId); });
+        if (refusal) return refused(refusal->text + (refusal->word == "wrong-pin" ? wrongPinHints(line) : ""), err);
     }
     if (request.rpId && !inventory.relyingPartyFound) {
         return refused("KelvoroMFA key " + std::to_string(device.serialNumber) +

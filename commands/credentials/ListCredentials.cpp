@@ -16,6 +16,7 @@
 #include "fido/LargeBlobs.h"
 #include "platform/Platform.h"
 #include "ui/DeviceStatusText.h"
+#include "ui/KeyHelpNotice.h"
 #include "ui/OutsideText.h"
 #include "ui/UnopenedKeyNotice.h"
 #include "ui/UnreadableRelyingPartyNotice.h"
@@ -97,8 +98,9 @@ KeyCredentialsRecord listKey(const Fido::SurveyedKey& key, const std::optional<s
         if (key.state.status == UnknownError) record.reason = key.state.failure;
         return record;
     }
-    SecureString pin;
-    if (!promptPin(unlockPrompt(device.serialNumber), in, err, pin)) {
+    PinLine line = promptPinLine(unlockPrompt(device.serialNumber), in, err);
+    SecureString& pin = line.pin;
+    if (pin.empty()) {
         record.status = "no-pin";
         record.statusText = kNoPinTyped;
         return record;
@@ -106,10 +108,11 @@ KeyCredentialsRecord listKey(const Fido::SurveyedKey& key, const std::optional<s
     Fido::CredentialInventory inventory;
     const std::optional<PinRefusal> refusal =
         refusalOf(device, [&] { inventory = device.readInventory(pin.view(), true, rpId); });
+    const std::string hints = refusal && refusal->word == "wrong-pin" ? wrongPinHints(line) : std::string();
     pin.wipe();
     if (refusal) {
         record.status = refusal->word;
-        record.statusText = refusal->text;
+        record.statusText = refusal->text + hints;
         if (!refusal->detail.empty()) record.reason = refusal->detail;
         return record;
     }
@@ -160,6 +163,9 @@ int listCredentials(const ProgramRequest& request, std::istream& in, std::ostrea
             if (records.back().status != "ok") {
                 everyKeyListed = false;
                 reportUnlisted(records.back(), err);
+                // What to do about a key in a state that keeps it from being
+                // listed, as the dialogue says it.
+                if (key->device) writeKeyHelp(err, key->device->serialNumber, key->state.status);
             }
         }
         for (const Fido::UnopenedKey* key : selection.unopened) {

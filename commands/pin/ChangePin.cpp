@@ -6,8 +6,10 @@
 #include "commands/ChangeOutcome.h"
 #include "commands/KeyChoice.h"
 #include "commands/PinPrompt.h"
+#include "commands/PinRefusal.h"
 #include "commands/pin/PinChange.h"
 #include "fido/KeySurvey.h"
+#include "fido/PinCopy.h"
 #include "secret/NfcText.h"
 #include "ui/DeviceStatusText.h"
 #include "ui/PinOutcomeText.h"
@@ -47,9 +49,18 @@ int changePin(const ProgramRequest& request, std::istream& in, std::ostream& out
     if (status == UnknownError) {
         return reportUnchanged("KelvoroMFA key " + serial + ": " + deviceStatusText(status) + ".", words, err);
     }
-    SecureString current;
-    if (!promptPin("Current PIN of KelvoroMFA key " + serial + ": ", in, err, current))
-        return reportUnchanged(kNoPinTyped, words, err);
+    PinLine line = promptPinLine("Current PIN of KelvoroMFA key " + serial + ": ", in, err);
+    SecureString& current = line.pin;
+    if (current.empty()) return reportUnchanged(kNoPinTyped, words, err);
+    // A current PIN that can never be the key's is answered before the new
+    // one is asked, as the key's refusal of it would be.
+    if (const std::optional<PinRefusal> refusal =
+            refusalOf(device, [&] { const Fido::PinCopy check(current.view(), "fido_dev_set_pin"); })) {
+        PinRefusal said = *refusal;
+        if (said.word == "wrong-pin") said.text += wrongPinHints(line);
+        current.wipe();
+        return reportFailedChange(said, device.serialNumber, words, err);
+    }
     const int written = writeNewPin(
         device, in, err, words, [&](std::string_view pin) { device.changePin(current.view(), pin); },
         [&](std::string_view pin) { return samePin(current.view(), pin); });

@@ -20,6 +20,8 @@ TEST_P(PinEcho, TypedPinIsNeverShownAndEchoIsOnAfterThePrompt) {
     ASSERT_TRUE(terminal.started());
     ASSERT_TRUE(terminal.showsWithinPatience("Enter device pin: ")) << terminal.shown;
     ASSERT_TRUE(terminal.echoOffWithinPatience());
+    // What is typed before the prompt reads is thrown away.
+    ASSERT_TRUE(terminal.readingWithinPatience());
     terminal.type("  s3cret Pin 4711\t\n");
     ASSERT_TRUE(terminal.showsWithinPatience("[type a line]\r\n")) << terminal.shown;
     terminal.type("typed after the prompt\n");

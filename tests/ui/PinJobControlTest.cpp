@@ -144,8 +144,10 @@ TEST(PinPromptJobStop, StopSignalThenContinueSwitchesEchoOffAndPromptsAgain) {
     ASSERT_TRUE(terminal.stoppedWithinPatience());
     terminal.setEcho(true);
     terminal.type("typed while stopped");
+    // Echoed: the terminal holds it as input before the program continues.
+    ASSERT_TRUE(terminal.showsWithinPatience("typed while stopped")) << terminal.shown;
     ASSERT_EQ(kill(terminal.child, SIGCONT), 0);
-    ASSERT_TRUE(terminal.showsWithinPatience("typed while stoppedEnter device pin: ")) << terminal.shown;
+    ASSERT_TRUE(terminal.showsWithinPatience("Enter device pin: ")) << terminal.shown;
     ASSERT_TRUE(terminal.echoOffWithinPatience()) << "echo stays on after SIGCONT";
     terminal.type(kPin + "\n");
     ASSERT_TRUE(terminal.showsWithinPatience("[pin matches]\r\n[echo on]\r\n")) << terminal.shown;

@@ -6,12 +6,14 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
+#include <fstream>
 #include <thread>
 
 namespace {
@@ -115,6 +117,16 @@ void TerminalSession::setEcho(bool on) const {
 
 bool TerminalSession::echoWithinPatience(bool on) const {
     return withinPatience([&] { return echoes() == on; });
+}
+
+bool TerminalSession::readingWithinPatience() const {
+    const std::string blockedInRead = std::to_string(SYS_read) + " 0x0 ";
+    return withinPatience([&] {
+        std::ifstream syscall("/proc/" + std::to_string(child) + "/syscall");
+        std::string line;
+        std::getline(syscall, line);
+        return line.rfind(blockedInRead, 0) == 0;
+    });
 }
 
 void TerminalSession::type(const std::string& keys) const {

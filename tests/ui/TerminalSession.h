@@ -47,6 +47,10 @@ public:
     // keeps a test from racing the program.
     bool echoWithinPatience(bool on) const;
     bool echoOffWithinPatience() const { return echoWithinPatience(false); }
+    // Waits until the program itself waits in a read of its standard input:
+    // where echo was off already, the sign that the prompt has switched it
+    // off (and thrown away what was typed before) is that it reads.
+    bool readingWithinPatience() const;
 
     void type(const std::string& keys) const;
 

@@ -166,6 +166,28 @@ for c in json.load(sys.stdin)["keys"][0]["credentials"]:
 expect "fido2-token -L -k shows the new name and the same user ID" "Liddell 0A0B" \
   "$(token_user "$n1" "$pin" github.com "$alice_gh")"
 
+# Key 7654321's fingerprint sensor: add one sample by sample, list, delete; fido2-token -L -e lists
+# the same fingerprints after each (its lines: "NN: <ID, base64> <name>").
+bio_view() { fido2-token -L -e "$1" <<<"$2" 2>/dev/null | while read -r _ id name; do echo "$(hex <<<"$id") $name"; done; }
+run "$pin" --add-fingerprint --key=7654321 --name=thumb
+expect "--add-fingerprint adds one, sample by sample" "0 Fingerprint 0002 (thumb) is added to KelvoroMFA key 7654321.
+Sample 1: poor quality; 3 more touches needed
+Sample 2: good; 2 more touches needed
+Sample 3: good; 1 more touch needed
+Sample 4: good; no more touches needed" "$STATUS $OUT
+$(grep '^Sample' <<<"$ERR")"
+expect "fido2-token -L -e lists the new fingerprint" "0001 left thumb
+0002 thumb" "$(bio_view "$n1" "$pin")"
+run "$pin" --list-fingerprints --key=7654321
+expect "--list-fingerprints lists what fido2-token lists" "0 Key 7654321 on $n1: 2 fingerprints; touch sensor, 3 samples a fingerprint
+  ID    NAME
+  0001  left thumb
+  0002  thumb" "$STATUS $(unnamed "$OUT")"
+run "$pin"$'\n'"$pin" --delete-fingerprint=0001 --key=7654321
+expect "--delete-fingerprint deletes with the confirmation PIN" \
+  "0 Fingerprint 0001 is deleted from KelvoroMFA key 7654321; 1 fingerprint is left." "$STATUS $OUT"
+expect "fido2-token -L -e lists the one left" "0002 thumb" "$(bio_view "$n1" "$pin")"
+
 # Key 12345678, without a PIN: its first PIN, then another.
 run $'135790\n135790' --set-pin --key=12345678
 expect "--set-pin sets the first PIN" "0 The PIN of KelvoroMFA key 12345678 is set. Its credentials are listed by kelvoro-credman, or by: kelvoro-credman --list-credentials --key=12345678" "$STATUS $OUT"
