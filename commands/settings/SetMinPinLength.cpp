@@ -48,6 +48,12 @@ int setMinPinLength(const ProgramRequest& request, std::istream& in, std::ostrea
                                    (device.maxPinLength ? " characters" : " bytes") + ", so no minimum above that.",
                                words, err);
     }
+    if (!rpIds.empty() && device.maxMinPinLengthRpIds == 0) {
+        return reportUnchanged(name +
+                                   " keeps no sites that may read its minimum PIN length (its getInfo has no "
+                                   "maxRPIDsForSetMinPINLength).",
+                               words, err);
+    }
     if (!rpIds.empty() && rpIds.size() > device.maxMinPinLengthRpIds) {
         const std::uint64_t most = device.maxMinPinLengthRpIds;
         return reportUnchanged(name + " keeps at most " + std::to_string(most) + (most == 1 ? " site" : " sites") +
