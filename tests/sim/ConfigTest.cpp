@@ -61,6 +61,8 @@ const char* const kPin = "12345678";
 int rpIds(fido_dev_t* dev, const std::vector<const char*>& ids, const char* pin) {
     return fido_dev_set_pin_minlen_rpid(dev, ids.data(), ids.size(), pin);
 }
+int twoSites(fido_dev_t* dev) { return rpIds(dev, {"a.example", "b.example"}, kPin); }
+int threeSites(fido_dev_t* dev) { return rpIds(dev, {"a.example", "b.example", "c.example"}, kPin); }
 
 TEST(SimulatedConfig, EachSubcommandWhereTheKeyOffersItAndItsRefusals) {
     struct Case {
@@ -93,21 +95,15 @@ TEST(SimulatedConfig, EachSubcommandWhereTheKeyOffersItAndItsRefusals) {
              EXPECT_EQ(k.minPinLength, 4u);
          }},
         {"the RP IDs replace those it had", R"("config": { "authnrCfg": true, "minPinLengthRpIds": ["old.example"] })",
-         [](fido_dev_t* d) {
-             return rpIds(d, {"a.example", "b.example"}, kPin);
-         },
-         FIDO_OK,
+         twoSites, FIDO_OK,
          [](const sim::KeyState& k) {
              EXPECT_EQ(k.minPinLengthRpIds, (std::vector<std::string>{"a.example", "b.example"}));
          }},
         {"lowering the minimum", R"("minPinLength": 6)",
          [](fido_dev_t* d) { return fido_dev_set_pin_minlen(d, 5, kPin); }, FIDO_ERR_PIN_POLICY_VIOLATION,
          [](const sim::KeyState& k) { EXPECT_EQ(k.minPinLength, 6u); }},
-        {"more RP IDs than maxRPIDsForSetMinPINLength", "",
-         [](fido_dev_t* d) {
-             return rpIds(d, {"a.example", "b.example", "c.example"}, kPin);
-         },
-         FIDO_ERR_KEY_STORE_FULL, [](const sim::KeyState& k) { EXPECT_TRUE(k.minPinLengthRpIds.empty()); }},
+        {"more RP IDs than maxRPIDsForSetMinPINLength", "", threeSites, FIDO_ERR_KEY_STORE_FULL,
+         [](const sim::KeyState& k) { EXPECT_TRUE(k.minPinLengthRpIds.empty()); }},
         {"a wrong PIN", "", [](fido_dev_t* d) { return fido_dev_toggle_always_uv(d, "87654321"); },
          FIDO_ERR_PIN_INVALID, [](const sim::KeyState& k) { EXPECT_EQ(k.alwaysUv, false); }},
         {"no pinUvAuthParam on a key with a PIN", "",
