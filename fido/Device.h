@@ -103,12 +103,14 @@ public:
     // (with the acfg permission where the key uses permissions), and closes
     // it. Throws a Fido::Exception as the PIN operations do; a refusal of the
     // key without an exception of its own is a Fido::KeyRefusalException.
-    // Raises the minimum PIN length; the key then demands a new PIN of a
-    // shorter PIN.
-    void setMinPinLength(std::string_view pin, std::size_t length) const;
     // Sets the sites that may read the minimum PIN length (the minPinLength
-    // extension): the key keeps this list in place of the one before.
-    void setMinPinLengthRpIds(std::string_view pin, const std::vector<std::string>& rpIds) const;
+    // extension; the key keeps this list in place of the one before), where
+    // any are given, then raises the minimum to `raiseTo`, where given (the
+    // key then demands a new PIN of a shorter PIN): two commands in one
+    // opening of the key, with one token where libfido2 keeps one.
+    // `sitesTaken` tells, when it throws, whether the key had taken the sites.
+    void setMinPinLength(std::string_view pin, std::optional<std::size_t> raiseTo,
+                         const std::vector<std::string>& rpIds, bool& sitesTaken) const;
     // Makes the key demand a new PIN before its next use.
     void forcePinChange(std::string_view pin) const;
     void toggleAlwaysUv(std::string_view pin) const;

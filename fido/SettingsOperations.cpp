@@ -1,6 +1,7 @@
 // A key's settings over libfido2's authenticatorConfig calls, and getInfo
 // read again to see what the key says after a change.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,18 +44,30 @@ std::size_t minPinLengthRpIdsBytes(const std::vector<std::string>& rpIds) {
     return bytes;
 }
 
-void Device::setMinPinLength(std::string_view pin, std::size_t length) const {
-    configure(*this, pin, "fido_dev_set_pin_minlen",
-              [length](fido_dev_t* dev, const char* p) { return fido_dev_set_pin_minlen(dev, length, p); });
-}
-
-void Device::setMinPinLengthRpIds(std::string_view pin, const std::vector<std::string>& rpIds) const {
+void Device::setMinPinLength(std::string_view pin, std::optional<std::size_t> raiseTo,
+                             const std::vector<std::string>& rpIds, bool& sitesTaken) const {
+    sitesTaken = false;
     std::vector<const char*> ids;
     ids.reserve(rpIds.size());
     for (const std::string& id : rpIds) ids.push_back(id.c_str());
-    configure(*this, pin, "fido_dev_set_pin_minlen_rpid", [&ids](fido_dev_t* dev, const char* p) {
-        return fido_dev_set_pin_minlen_rpid(dev, ids.data(), ids.size(), p);
-    });
+    // Released in reverse order on every way out: the token, the key is
+    // closed, then the PIN's copy is overwritten.
+    const PinCopy copy(pin, "fido_dev_set_pin_minlen");
+    OpenKey key(handle.get());
+#ifdef KELVORO_HAVE_FIDO_PUAT
+    const HeldToken token(handle.get());
+    const int got = fido_dev_get_puat(handle.get(), FIDO_PUAT_CONFIG, nullptr, copy.c_str());
+    if (got != FIDO_OK) throwError("fido_dev_get_puat", got);
+#endif
+    if (!ids.empty()) {
+        const int r = fido_dev_set_pin_minlen_rpid(handle.get(), ids.data(), ids.size(), copy.c_str());
+        if (r != FIDO_OK) throwError("fido_dev_set_pin_minlen_rpid", r);
+        sitesTaken = true;
+    }
+    if (raiseTo) {
+        const int r = fido_dev_set_pin_minlen(handle.get(), *raiseTo, copy.c_str());
+        if (r != FIDO_OK) throwError("fido_dev_set_pin_minlen", r);
+    }
 }
 
 void Device::forcePinChange(std::string_view pin) const {

@@ -1,6 +1,7 @@
 #include "commands/settings/SetMinPinLength.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -78,23 +79,20 @@ int setMinPinLength(const ProgramRequest& request, std::istream& in, std::ostrea
     if (const int status = askPin(device, in, err, words, pin); status != 0) return status;
     // The sites first: they can be sent again as often as needed, while a
     // raised minimum stays.
-    int sent = 0;
-    if (!rpIds.empty())
-        sent = sendWithPin(device, pin.view(), err, words,
-                           [&](std::string_view p) { device.setMinPinLengthRpIds(p, rpIds); });
-    if (sent == 0 && wanted > current) {
-        sent =
-            sendWithPin(device, pin.view(), err, words, [&](std::string_view p) { device.setMinPinLength(p, wanted); });
-        if (sent != 0 && !rpIds.empty()) {
-            // The sites are on the key: it is not as it was.
-            err << "kelvoro-credman: " << name << " took the sites that may read its minimum PIN length ("
-                << sitesText(rpIds) << ")"
-                << (sent == kMayHaveChangedStatus
-                        ? " before that.\n"
-                        : ", not the new minimum: kelvoro-credman --list-keys shows it; run the command again.\n")
-                << std::flush;
-            sent = kMayHaveChangedStatus;
-        }
+    bool sitesTaken = false;
+    int sent = sendWithPin(device, pin.view(), err, words, [&](std::string_view p) {
+        device.setMinPinLength(p, wanted > current ? std::optional<std::size_t>(wanted) : std::nullopt, rpIds,
+                               sitesTaken);
+    });
+    if (sent != 0 && sitesTaken) {
+        // The sites are on the key: it is not as it was.
+        err << "kelvoro-credman: " << name << " took the sites that may read its minimum PIN length ("
+            << sitesText(rpIds) << ")"
+            << (sent == kMayHaveChangedStatus
+                    ? " before that.\n"
+                    : ", not the new minimum: kelvoro-credman --list-keys shows it; run the command again.\n")
+            << std::flush;
+        sent = kMayHaveChangedStatus;
     }
     pin.wipe();
     if (sent != 0) return sent;
