@@ -75,13 +75,15 @@ Bytes Authenticator::authenticatorConfig(const cbor_item_t* params) {
         if (const auto error = selectProtocol(params, 0x03, protocol)) return status(error);
         const auto authParam = cbor::asBytes(authItem);
         if (!authParam) return status(kCborUnexpectedType);
-        Bytes message(32, 0xFF);
+        const Bytes encoded = subParams != nullptr ? cbor::encode(subParams) : Bytes();
+        // Made in room enough for all of it: GCC 16 takes the pushes after a
+        // 32-byte vector for writes past its end (-Warray-bounds).
+        Bytes message;
+        message.reserve(32 + 2 + encoded.size());
+        message.insert(message.end(), 32, 0xFF);
         message.push_back(0x0D);
         message.push_back(static_cast<std::uint8_t>(*sub));
-        if (subParams != nullptr) {
-            const Bytes encoded = cbor::encode(subParams);
-            message.insert(message.end(), encoded.begin(), encoded.end());
-        }
+        message.insert(message.end(), encoded.begin(), encoded.end());
         if (!tokenSigned(*protocol, message, *authParam)) return status(kPinAuthInvalid);
         if (!(token->permissions & kPermAuthenticatorConfig)) return status(kPinAuthInvalid);
     }

@@ -164,8 +164,8 @@ void Enroller::end(Fido::Enrollment& enrollment, const Fido::Exception& failure,
         return;
     }
     // The PIN's refusals in the dialogue's words, any other as the key's.
-    failedRequest(
-        chosen.device(), [&] { std::rethrow_exception(thrown); }, {kNothingEnrolled, ""}, err);
+    const auto again = [&] { std::rethrow_exception(thrown); };
+    failedRequest(chosen.device(), again, {kNothingEnrolled, ""}, err);
 }
 
 }  // namespace
@@ -177,9 +177,8 @@ int addFingerprint(const ProgramRequest& request, std::istream& in, std::ostream
     const std::string serial = chosen.serial();
 
     Fido::SensorInfo info;
-    if (const std::optional<int> failed = failedRequest(
-            device, [&] { info = Fido::readSensorInfo(device); }, {kNothingEnrolled, ""}, err))
-        return *failed;
+    const auto readInfo = [&] { info = Fido::readSensorInfo(device); };
+    if (const std::optional<int> failed = failedRequest(device, readInfo, {kNothingEnrolled, ""}, err)) return *failed;
     SecureString pin;
     if (!readPinFor(chosen, kNothingEnrolled, in, err, pin)) return 1;
 

@@ -15,16 +15,14 @@ int listFingerprints(const ProgramRequest& request, std::istream& in, std::ostre
     const FingerprintChange words{"", ""};  // a listing changes nothing
 
     Fido::SensorInfo info;
-    if (const std::optional<int> failed = failedRequest(
-            device, [&] { info = Fido::readSensorInfo(device); }, words, err))
-        return *failed;
+    const auto readInfo = [&] { info = Fido::readSensorInfo(device); };
+    if (const std::optional<int> failed = failedRequest(device, readInfo, words, err)) return *failed;
     std::vector<Fido::Fingerprint> found;
     {
         SecureString pin;
         if (!readPinFor(chosen, "", in, err, pin)) return 1;
-        if (const std::optional<int> failed = failedRequest(
-                device, [&] { found = Fido::readFingerprints(device, pin.view()); }, words, err))
-            return *failed;
+        const auto readList = [&] { found = Fido::readFingerprints(device, pin.view()); };
+        if (const std::optional<int> failed = failedRequest(device, readList, words, err)) return *failed;
     }
     SensorRecord record;
     record.node = chosen.key().path;
