@@ -299,7 +299,12 @@ void Key::dispatch(std::uint32_t cid, std::uint8_t cmd, const Bytes& payload) {
     sendError(cid, kErrInvalidCmd);
 }
 
-bool Key::answersNever(const Bytes& request) const {
+bool Key::answersNever(const Bytes& request) {
+    const std::optional<Faults::Request>& cut = settings.faults.unplugAnswering;
+    return cut && matchesCut(request) && ++cutMatches == cut->nth;
+}
+
+bool Key::matchesCut(const Bytes& request) const {
     const std::optional<Faults::Request>& cut = settings.faults.unplugAnswering;
     if (!cut || request.empty()) return false;
     if (cut->afterCommand && !sawAfterCommand) return false;
@@ -309,12 +314,15 @@ bool Key::answersNever(const Bytes& request) const {
         return command;
     };
     if (family(request[0]) != family(cut->command)) return false;
+    if (!cut->subCommand && !cut->withParameter) return true;
+    const cbor::Item params = request.size() > 1 ? cbor::decode(request.data() + 1, request.size() - 1) : nullptr;
+    if (!params) return false;
+    if (cut->withParameter && cbor::find(params.get(), *cut->withParameter) == nullptr) return false;
     if (!cut->subCommand) return true;
     // clientPIN and bio enrollment carry their subCommand under 0x02, the
     // others under 0x01.
     const std::int64_t subCommandKey = family(request[0]) == 0x06 || family(request[0]) == 0x09 ? 0x02 : 0x01;
-    const cbor::Item params = cbor::decode(request.data() + 1, request.size() - 1);
-    const cbor_item_t* subCommand = params ? cbor::find(params.get(), subCommandKey) : nullptr;
+    const cbor_item_t* subCommand = cbor::find(params.get(), subCommandKey);
     return subCommand != nullptr && cbor::asUnsigned(subCommand) == cut->subCommand;
 }
 

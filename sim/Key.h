@@ -65,11 +65,15 @@ struct Faults {
     // subCommand, before its answer goes out: the change is made, the answer
     // never comes, whatever came before it.
     // With afterCommand, only such a request after one of that command was
-    // carried out (a getInfo after an authenticatorConfig).
+    // carried out (a getInfo after an authenticatorConfig); with withParameter,
+    // only one whose parameters hold that key (0x02 of authenticatorLargeBlobs:
+    // a write); with nth, the nth such request (counted from 1).
     struct Request {
         std::uint8_t command = 0;
         std::optional<std::uint64_t> subCommand;
         std::optional<std::uint8_t> afterCommand;
+        std::optional<std::int64_t> withParameter;
+        std::uint64_t nth = 1;
     };
     std::optional<Request> unplugAnswering;
     // updateUserInformation keeps only this many bytes of each name, fewer
@@ -313,7 +317,9 @@ public:
 private:
     // Whether the unplugAnswering fault takes the key away instead of
     // answering this CTAP2 request.
-    bool answersNever(const Bytes& request) const;
+    bool answersNever(const Bytes& request);
+    bool matchesCut(const Bytes& request) const;
+    std::uint64_t cutMatches = 0;  // the requests unplugAnswering matched so far
     bool sawAfterCommand = false;  // unplugAnswering's afterCommand was carried out
     struct Handle {
         int id;

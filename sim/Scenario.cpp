@@ -219,13 +219,19 @@ Faults faults(const Json& f, const std::string& where) {
     if (f.contains("unplugAnswering") && !f["unplugAnswering"].is_null()) {
         const Json& r = f["unplugAnswering"];
         const std::string at = where + ".unplugAnswering";
-        onlyFields(r, at, {"command", "subCommand", "afterCommand"});
+        onlyFields(r, at, {"command", "subCommand", "afterCommand", "withParameter", "nth"});
         if (!r.contains("command")) fail(at, "needs a command");
         Faults::Request request;
         request.command = static_cast<std::uint8_t>(number(r["command"], at + ".command", 0xFF));
         if (r.contains("subCommand")) request.subCommand = number(r["subCommand"], at + ".subCommand", 0xFF);
         if (r.contains("afterCommand"))
             request.afterCommand = static_cast<std::uint8_t>(number(r["afterCommand"], at + ".afterCommand", 0xFF));
+        if (r.contains("withParameter"))
+            request.withParameter = static_cast<std::int64_t>(number(r["withParameter"], at + ".withParameter", 0xFF));
+        if (r.contains("nth")) {
+            request.nth = number(r["nth"], at + ".nth", UINT64_MAX);
+            if (request.nth == 0) fail(at + ".nth", "counts from 1");
+        }
         out.unplugAnswering = request;
     }
     if (f.contains("userActionTimeout"))
