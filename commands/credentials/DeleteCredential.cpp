@@ -7,6 +7,7 @@
 #include "commands/KeyChoice.h"
 #include "commands/PinPrompt.h"
 #include "commands/PinRefusal.h"
+#include "commands/credentials/CredentialLines.h"
 #include "fido/Credential.h"
 #include "fido/CredentialInventory.h"
 #include "fido/Exception.h"
@@ -21,19 +22,8 @@
 namespace {
 
 std::string preview(const Fido::Credential& credential, std::uint64_t serial) {
-    return "To be deleted from KelvoroMFA key " + std::to_string(serial) +
-           ":\n"
-           "  RP ID:         " +
-           outsideText(credential.rpId) +
-           "\n"
-           "  User name:     " +
-           outsideText(credential.userName) +
-           "\n"
-           "  Display name:  " +
-           outsideText(credential.displayName) +
-           "\n"
-           "  ID:            " +
-           fullCredentialId(credential.credentialId) + "\n";
+    return "To be deleted from KelvoroMFA key " + std::to_string(serial) + ":\n" +
+           credentialLines(credential, UserIdLine::Left);
 }
 
 const char* const nothingDeleted = "Nothing was deleted.";

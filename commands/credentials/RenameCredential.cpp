@@ -8,6 +8,7 @@
 #include "commands/KeyChoice.h"
 #include "commands/PinPrompt.h"
 #include "commands/PinRefusal.h"
+#include "commands/credentials/CredentialLines.h"
 #include "fido/Credential.h"
 #include "fido/CredentialInventory.h"
 #include "fido/Exception.h"
@@ -20,21 +21,7 @@ namespace {
 
 const char* const nothingRenamed = "Nothing was renamed.";
 
-std::string shown(const Fido::Credential& credential) {
-    return "  RP ID:         " + outsideText(credential.rpId) +
-           "\n"
-           "  User ID:       " +
-           fullCredentialId(credential.userId) +
-           "\n"
-           "  User name:     " +
-           outsideText(credential.userName) +
-           "\n"
-           "  Display name:  " +
-           outsideText(credential.displayName) +
-           "\n"
-           "  ID:            " +
-           fullCredentialId(credential.credentialId) + "\n";
-}
+std::string shown(const Fido::Credential& credential) { return credentialLines(credential, UserIdLine::Shown); }
 
 int refused(const std::string& text, std::ostream& err) {
     return reportUnchanged(text, ChangeWords{nothingRenamed, {}}, err);
