@@ -234,11 +234,15 @@ Bytes Authenticator::largeBlobs(const cbor_item_t* params) {
         if (const auto error = selectProtocol(params, 0x06, protocol)) return status(error);
         const auto authParam = cbor::asBytes(authItem);
         if (!authParam) return status(kCborUnexpectedType);
-        Bytes message(32, 0xff);
+        const Bytes digest = sha256(*fragment);
+        // Made in room enough for all of it, as authenticatorConfig's is:
+        // GCC 16 takes the pushes after a 32-byte vector for writes past its end.
+        Bytes message;
+        message.reserve(32 + 2 + 4 + digest.size());
+        message.insert(message.end(), 32, 0xff);
         message.push_back(0x0c);
         message.push_back(0x00);
         for (int i = 0; i < 4; ++i) message.push_back(static_cast<std::uint8_t>(*offset >> (8 * i)));
-        const Bytes digest = sha256(*fragment);
         message.insert(message.end(), digest.begin(), digest.end());
         if (!tokenSigned(*protocol, message, *authParam)) return status(kPinAuthInvalid);
         if (!(token->permissions & kPermLargeBlobWrite)) return status(kPinAuthInvalid);
