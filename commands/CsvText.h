@@ -1,6 +1,7 @@
 #pragma once
 // RFC 4180 rows for the data commands' CSV, safe in a terminal and in a
 // spreadsheet.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,3 +14,9 @@ std::string csvField(const std::string& value);
 
 // The fields joined by commas, with the CRLF line end.
 std::string csvRow(const std::vector<std::string>& fields);
+
+// An optional number as a field: its digits, or empty when it was not told.
+template <class T>
+std::string numberOrEmpty(const std::optional<T>& value) {
+    return value ? std::to_string(*value) : std::string();
+}

@@ -7,11 +7,6 @@
 
 namespace {
 
-template <class T>
-std::string numberOrEmpty(const std::optional<T>& value) {
-    return value ? std::to_string(*value) : std::string();
-}
-
 std::string keyTitle(const KeyCredentialsRecord& key) {
     std::string title = "Key " + (key.serialNumber ? std::to_string(*key.serialNumber) : std::string("-")) + " on " +
                         outsideText(key.node);
@@ -73,15 +68,6 @@ std::string keyCredentialsText(const KeyCredentialsRecord& key, const std::optio
     return out;
 }
 
-Json jsonDigits(const std::optional<std::uint64_t>& value) {
-    return value ? Json(std::to_string(*value)) : Json(nullptr);
-}
-
-template <class T>
-Json jsonNumber(const std::optional<T>& value) {
-    return value ? Json(*value) : Json(nullptr);
-}
-
 }  // namespace
 
 std::string credentialListText(const std::vector<KeyCredentialsRecord>& keys, std::optional<std::size_t> columns) {
@@ -113,7 +99,7 @@ std::string credentialListJson(const std::vector<KeyCredentialsRecord>& keys) {
         entry["product"] = jsonText(key.product);
         entry["status"] = key.status;
         entry["statusText"] = key.statusText;
-        entry["reason"] = key.reason ? jsonText(*key.reason) : Json(nullptr);
+        entry["reason"] = jsonTextOrNull(key.reason);
         entry["credentialsStored"] = jsonNumber(key.stored);
         entry["slotsLeft"] = jsonNumber(key.remaining);
         Json credentials = Json::array();

@@ -19,11 +19,6 @@ std::string usbId(std::uint16_t id) {
     return text;
 }
 
-template <class T>
-std::string numberOrEmpty(const std::optional<T>& value) {
-    return value ? std::to_string(*value) : std::string();
-}
-
 std::string flagOrEmpty(const std::optional<bool>& value) {
     if (!value) return {};
     return *value ? "true" : "false";
@@ -91,19 +86,7 @@ std::vector<std::string> textRow(const KeyRecord& r) {
 
 // ---- JSON
 
-template <class T>
-Json jsonNumber(const std::optional<T>& value) {
-    return value ? Json(*value) : Json(nullptr);
-}
-
-template <class T>
-Json jsonDigits(const std::optional<T>& value) {
-    return value ? Json(std::to_string(*value)) : Json(nullptr);
-}
-
 Json jsonFlag(const std::optional<bool>& value) { return value ? Json(*value) : Json(nullptr); }
-
-Json jsonTextOrNull(const std::optional<std::string>& text) { return text ? jsonText(*text) : Json(nullptr); }
 
 }  // namespace
 
