@@ -510,6 +510,30 @@ void Authenticator::keepToken(const Bytes& value, int protocol, std::uint64_t pe
     token = std::move(kept);
 }
 
+std::uint8_t Authenticator::authParamStatus(const cbor_item_t* params, std::int64_t protocolKey, std::int64_t authKey,
+                                            const Bytes& message) const {
+    const cbor_item_t* authItem = cbor::find(params, authKey);
+    if (authItem == nullptr) return kPuatRequired;
+    const PinProtocol* protocol = nullptr;
+    if (const auto error = selectProtocol(params, protocolKey, protocol)) return error;
+    const auto authParam = cbor::asBytes(authItem);
+    if (!authParam) return kCborUnexpectedType;
+    return tokenSigned(*protocol, message, *authParam) ? kOk : kPinAuthInvalid;
+}
+
+Bytes Authenticator::signedMessage(std::size_t padding, std::initializer_list<std::uint8_t> head, const Bytes& tail) {
+    Bytes message;
+    message.reserve(padding + head.size() + tail.size());
+    message.insert(message.end(), padding, 0xFF);
+    message.insert(message.end(), head.begin(), head.end());
+    message.insert(message.end(), tail.begin(), tail.end());
+    return message;
+}
+
+Bytes Authenticator::encodedOrNothing(const cbor_item_t* subParams) {
+    return subParams != nullptr ? cbor::encode(subParams) : Bytes();
+}
+
 bool Authenticator::tokenSigned(const PinProtocol& protocol, const Bytes& message, const Bytes& signature) const {
     if (!token || token->protocol != protocol.version) return false;
     Bytes value(token->masked.size());
@@ -560,18 +584,8 @@ Bytes Authenticator::credentialManagement(const cbor_item_t* params, bool previe
 
     // pinUvAuthParam = authenticate(token, subCommand || subCommandParams).
     const cbor_item_t* subParams = cbor::find(params, 0x02);
-    const cbor_item_t* authItem = cbor::find(params, 0x04);
-    if (authItem == nullptr) return status(kPuatRequired);
-    const PinProtocol* protocol = nullptr;
-    if (const auto error = selectProtocol(params, 0x03, protocol)) return status(error);
-    const auto authParam = cbor::asBytes(authItem);
-    if (!authParam) return status(kCborUnexpectedType);
-    Bytes message{static_cast<std::uint8_t>(*sub)};
-    if (subParams != nullptr) {
-        const Bytes encoded = cbor::encode(subParams);
-        message.insert(message.end(), encoded.begin(), encoded.end());
-    }
-    if (!tokenSigned(*protocol, message, *authParam)) return status(kPinAuthInvalid);
+    const Bytes message = signedMessage(0, {static_cast<std::uint8_t>(*sub)}, encodedOrNothing(subParams));
+    if (const auto error = authParamStatus(params, 0x03, 0x04, message)) return status(error);
     // The preview command of CTAP 2.0 days also takes a token from getPinToken.
     if (!(token->permissions & kPermCredentialManagement) && !(preview && token->legacy))
         return status(kPinAuthInvalid);

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -110,6 +111,20 @@ private:
     void keepToken(const Bytes& value, int protocol, std::uint64_t permissions, std::optional<std::string> rpId,
                    bool legacy);
     bool tokenSigned(const PinProtocol& protocol, const Bytes& message, const Bytes& signature) const;
+    // Whether the request's pinUvAuthParam (under `authKey`) is the kept
+    // token's signature of `message`, under the protocol named under
+    // `protocolKey`: 0, or the status the key answers (PUAT_REQUIRED without
+    // one, the protocol's error, PIN_AUTH_INVALID for a wrong signature).
+    std::uint8_t authParamStatus(const cbor_item_t* params, std::int64_t protocolKey, std::int64_t authKey,
+                                 const Bytes& message) const;
+    // What a pinUvAuthParam signs: `padding` bytes 0xFF (32 for the commands
+    // that CTAP 2.1 has so padded), `head`, then `tail`. Made in room for all
+    // of it at once: GCC 16 takes pushes after a 32-byte vector for writes
+    // past its end (-Warray-bounds).
+    static Bytes signedMessage(std::size_t padding, std::initializer_list<std::uint8_t> head, const Bytes& tail);
+    // A subcommand's parameters as they were sent, for its signed message;
+    // nothing where it has none.
+    static Bytes encodedOrNothing(const cbor_item_t* subParams);
     void logToken(const Bytes& value) const;
     Bytes clientPin(const cbor_item_t* params);
     Bytes setPin(const cbor_item_t* params);

@@ -89,18 +89,9 @@ Bytes Authenticator::bioEnrollment(const cbor_item_t* params, bool preview) {
     }
 
     const cbor_item_t* subParams = cbor::find(params, 0x03);
-    const cbor_item_t* authItem = cbor::find(params, 0x05);
-    if (authItem == nullptr) return status(kPuatRequired);
-    const PinProtocol* protocol = nullptr;
-    if (const auto error = selectProtocol(params, 0x04, protocol)) return status(error);
-    const auto authParam = cbor::asBytes(authItem);
-    if (!authParam) return status(kCborUnexpectedType);
-    Bytes message{static_cast<std::uint8_t>(*modality), static_cast<std::uint8_t>(*sub)};
-    if (subParams != nullptr) {
-        const Bytes encoded = cbor::encode(subParams);
-        message.insert(message.end(), encoded.begin(), encoded.end());
-    }
-    if (!tokenSigned(*protocol, message, *authParam)) return status(kPinAuthInvalid);
+    const Bytes message = signedMessage(0, {static_cast<std::uint8_t>(*modality), static_cast<std::uint8_t>(*sub)},
+                                        encodedOrNothing(subParams));
+    if (const auto error = authParamStatus(params, 0x04, 0x05, message)) return status(error);
     if (!(token->permissions & kPermBioEnrollment) && !(preview && token->legacy)) return status(kPinAuthInvalid);
 
     switch (*sub) {

@@ -69,22 +69,8 @@ Bytes Authenticator::authenticatorConfig(const cbor_item_t* params) {
     // the command only with a token that has the acfg permission:
     // pinUvAuthParam = authenticate(token, 32 x 0xFF || 0x0D || subCommand || subCommandParams).
     if (pinHash || settings.alwaysUv.value_or(false)) {
-        const cbor_item_t* authItem = cbor::find(params, 0x04);
-        if (authItem == nullptr) return status(kPuatRequired);
-        const PinProtocol* protocol = nullptr;
-        if (const auto error = selectProtocol(params, 0x03, protocol)) return status(error);
-        const auto authParam = cbor::asBytes(authItem);
-        if (!authParam) return status(kCborUnexpectedType);
-        const Bytes encoded = subParams != nullptr ? cbor::encode(subParams) : Bytes();
-        // Made in room enough for all of it: GCC 16 takes the pushes after a
-        // 32-byte vector for writes past its end (-Warray-bounds).
-        Bytes message;
-        message.reserve(32 + 2 + encoded.size());
-        message.insert(message.end(), 32, 0xFF);
-        message.push_back(0x0D);
-        message.push_back(static_cast<std::uint8_t>(*sub));
-        message.insert(message.end(), encoded.begin(), encoded.end());
-        if (!tokenSigned(*protocol, message, *authParam)) return status(kPinAuthInvalid);
+        const Bytes message = signedMessage(32, {0x0D, static_cast<std::uint8_t>(*sub)}, encodedOrNothing(subParams));
+        if (const auto error = authParamStatus(params, 0x03, 0x04, message)) return status(error);
         if (!(token->permissions & kPermAuthenticatorConfig)) return status(kPinAuthInvalid);
     }
 

@@ -13,21 +13,15 @@
 
 #include "sim/Authenticator.h"
 #include "sim/Cbor.h"
+#include "sim/CtapStatus.h"
 #include "sim/PinProtocol.h"
 
 namespace sim {
 
 namespace {
 
-constexpr std::uint8_t kOk = 0x00;
-constexpr std::uint8_t kInvalidCommandCode = 0x01;
-constexpr std::uint8_t kInvalidParameter = 0x02;
-constexpr std::uint8_t kInvalidLength = 0x03;
+// Beside the statuses every command family answers (sim/CtapStatus.h).
 constexpr std::uint8_t kInvalidSeq = 0x04;
-constexpr std::uint8_t kCborUnexpectedType = 0x11;
-constexpr std::uint8_t kMissingParameter = 0x14;
-constexpr std::uint8_t kPinAuthInvalid = 0x33;
-constexpr std::uint8_t kPuatRequired = 0x36;
 constexpr std::uint8_t kLargeBlobStorageFull = 0x3B;
 constexpr std::uint8_t kIntegrityFailure = 0x3C;
 
@@ -39,9 +33,6 @@ struct CipherFree {
     void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
 };
 using CipherPtr = std::unique_ptr<EVP_CIPHER_CTX, CipherFree>;
-
-Bytes status(std::uint8_t code) { return Bytes{code}; }
-
 Bytes checksum(const std::uint8_t* data, std::size_t length) {
     Bytes digest = sha256(data, length);
     digest.resize(kChecksumLength);
@@ -171,7 +162,7 @@ Bytes Authenticator::emptyLargeBlobArray() { return serializedLargeBlobArray({})
 // 0x04 length (the whole array's, with the first fragment), 0x05
 // pinUvAuthParam, 0x06 pinUvAuthProtocol.
 Bytes Authenticator::largeBlobs(const cbor_item_t* params) {
-    if (!offersLargeBlobs()) return status(kInvalidCommandCode);
+    if (!offersLargeBlobs()) return status(kInvalidCommand);
     const cbor_item_t* getItem = cbor::find(params, 0x01);
     const cbor_item_t* setItem = cbor::find(params, 0x02);
     const cbor_item_t* offsetItem = cbor::find(params, 0x03);
@@ -228,23 +219,10 @@ Bytes Authenticator::largeBlobs(const cbor_item_t* params) {
     // large-blob-write permission: pinUvAuthParam = authenticate(token,
     // 32 x 0xff || 0x0c 0x00 || uint32LE(offset) || SHA-256(fragment)).
     if (pinHash) {
-        const cbor_item_t* authItem = cbor::find(params, 0x05);
-        if (authItem == nullptr) return status(kPuatRequired);
-        const PinProtocol* protocol = nullptr;
-        if (const auto error = selectProtocol(params, 0x06, protocol)) return status(error);
-        const auto authParam = cbor::asBytes(authItem);
-        if (!authParam) return status(kCborUnexpectedType);
-        const Bytes digest = sha256(*fragment);
-        // Made in room enough for all of it, as authenticatorConfig's is:
-        // GCC 16 takes the pushes after a 32-byte vector for writes past its end.
-        Bytes message;
-        message.reserve(32 + 2 + 4 + digest.size());
-        message.insert(message.end(), 32, 0xff);
-        message.push_back(0x0c);
-        message.push_back(0x00);
-        for (int i = 0; i < 4; ++i) message.push_back(static_cast<std::uint8_t>(*offset >> (8 * i)));
-        message.insert(message.end(), digest.begin(), digest.end());
-        if (!tokenSigned(*protocol, message, *authParam)) return status(kPinAuthInvalid);
+        const auto offsetByte = [&](int i) { return static_cast<std::uint8_t>(*offset >> (8 * i)); };
+        const Bytes message = signedMessage(
+            32, {0x0c, 0x00, offsetByte(0), offsetByte(1), offsetByte(2), offsetByte(3)}, sha256(*fragment));
+        if (const auto error = authParamStatus(params, 0x06, 0x05, message)) return status(error);
         if (!(token->permissions & kPermLargeBlobWrite)) return status(kPinAuthInvalid);
     }
     if (pendingBlobArray.size() + fragment->size() > expectedBlobLength) return status(kInvalidParameter);
