@@ -129,6 +129,10 @@ FingerSample fingerSample(const Json& value, const std::string& where) {
         out.kind = FingerSample::Kind::Unplug;
         return out;
     }
+    if (word == "ctrl-c") {
+        out.kind = FingerSample::Kind::Interrupt;
+        return out;
+    }
     for (std::size_t i = 0; i < std::size(kSampleNames); ++i) {
         if (word != kSampleNames[i]) continue;
         out.status = static_cast<std::uint8_t>(i);
@@ -482,6 +486,7 @@ std::string fingerSampleName(const FingerSample& sample) {
     switch (sample.kind) {
         case FingerSample::Kind::Timeout: return "timeout";
         case FingerSample::Kind::Unplug: return "unplug";
+        case FingerSample::Kind::Interrupt: return "ctrl-c";
         case FingerSample::Kind::Status: break;
     }
     if (sample.status < std::size(kSampleNames)) return kSampleNames[sample.status];

@@ -88,7 +88,10 @@
 // before the key ends the enrollment), "templates": [{"id": "0001", "name":
 // "left thumb"}], "finger": ["poor-quality", "good", "timeout", "unplug", ...]
 // (each sample the key asks for takes the next; once played out every sample
-// is good; "unplug": the key is pulled out while it waits for that sample),
+// is good; "unplug": the key is pulled out while it waits for that sample;
+// "ctrl-c": the user types Ctrl-C while it waits, which sends the program
+// SIGINT where the keys are joined to it, and the key goes on waiting,
+// answering nothing),
 // "sampleMs": 0 (real time each sample takes, slept)}.
 //
 // The names ("manufacturer", "product", "rpId", "rpName", "userName", "displayName")
@@ -111,7 +114,7 @@ std::string hexText(const Bytes& bytes);
 
 // A sample of the finger as a scenario names it: "good", "too-high", ...,
 // "no-up-transition" (CTAP 2.1's lastEnrollSampleStatus 0x00 to 0x0E),
-// "timeout", "unplug".
+// "timeout", "unplug", "ctrl-c".
 std::string fingerSampleName(const FingerSample& sample);
 
 struct Scenario {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -58,6 +59,8 @@ void install(Scenario scenario, const std::string& folder) {
             advanceVirtualTime(ms);
         });
         key->setClock(virtualTimeMs, [](std::uint32_t ms) { advanceVirtualTime(ms); });
+        // The program runs on the same terminal: Ctrl-C sends it SIGINT.
+        key->setInterrupt([] { std::raise(SIGINT); });
         r.keys.push_back(std::move(key));
     }
     r.stats.reset();
