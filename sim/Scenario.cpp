@@ -119,8 +119,13 @@ constexpr const char* kSampleNames[] = {"good",          "too-high",         "to
                                         "database-full", "no-user-activity", "no-up-transition"};
 
 FingerSample fingerSample(const Json& value, const std::string& where) {
-    const std::string word = text(value, where);
     FingerSample out;
+    // A status CTAP 2.1 has no name for, as a later sensor may send.
+    if (value.is_number()) {
+        out.status = static_cast<std::uint8_t>(number(value, where, 255));
+        return out;
+    }
+    const std::string word = text(value, where);
     if (word == "timeout") {
         out.kind = FingerSample::Kind::Timeout;
         return out;
