@@ -79,6 +79,10 @@ struct Faults {
     // updateUserInformation keeps only this many bytes of each name, fewer
     // than the 64 CTAP 2.1 has a key keep, and answers success all the same.
     std::optional<std::uint64_t> namesKeptTo;
+    // authenticatorConfig answers success once its token checked out, and
+    // the key's settings stay as they were: its getInfo does not show the
+    // change it said it made.
+    bool settingsNotKept = false;
 };
 
 // How long libfido2 1.12 and later try to lock a key another program holds
@@ -173,6 +177,16 @@ struct ConfigSwitches {
     std::uint32_t highestMinimum = 63;
     std::optional<std::uint32_t> rpIdRoom;
     bool tokensLackAcfg = false;
+    // A key whose policy gives no token for its settings: a token asked for
+    // with the acfg permission is refused (UNAUTHORIZED_PERMISSION) before
+    // the PIN is looked at.
+    bool refusesAcfgTokens = false;
+    // The CTAP status a key answers a subcommand with once its token checked
+    // out, changing nothing, by the subcommand's name ("toggleAlwaysUv"):
+    // NOT_ALLOWED from a key that takes a change only at times of its
+    // choosing, INVALID_SUBCOMMAND from one whose getInfo offers what it does
+    // not take, any other a key may answer.
+    std::map<std::string, std::uint8_t> refusals;
 };
 
 struct KeyConfig {
