@@ -82,6 +82,10 @@ struct Faults {
     // updateUserInformation answers success, yet the credential is gone from
     // then on, as on a key whose write of the renamed credential failed.
     bool updateLosesCredential = false;
+    // authenticatorConfig answers success once its token checked out, and
+    // the key's settings stay as they were: its getInfo does not show the
+    // change it said it made.
+    bool settingsNotKept = false;
 };
 
 // How long libfido2 1.12 and later try to lock a key another program holds
@@ -176,6 +180,16 @@ struct ConfigSwitches {
     std::uint32_t highestMinimum = 63;
     std::optional<std::uint32_t> rpIdRoom;
     bool tokensLackAcfg = false;
+    // A key whose policy gives no token for its settings: a token asked for
+    // with the acfg permission is refused (UNAUTHORIZED_PERMISSION) before
+    // the PIN is looked at.
+    bool refusesAcfgTokens = false;
+    // The CTAP status a key answers a subcommand with once its token checked
+    // out, changing nothing, by the subcommand's name ("toggleAlwaysUv"):
+    // NOT_ALLOWED from a key that takes a change only at times of its
+    // choosing, INVALID_SUBCOMMAND from one whose getInfo offers what it does
+    // not take, any other a key may answer.
+    std::map<std::string, std::uint8_t> refusals;
 };
 
 struct KeyConfig {

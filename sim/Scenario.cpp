@@ -197,7 +197,7 @@ Faults faults(const Json& f, const std::string& where) {
                {"serialStatusWord", "ignoreVendorInit", "unplugAfterOpens", "unplugAfterReports", "namesKeptTo",
                 "userActionTimeout", "keepAlives", "replyDelayMs", "nodeDenied", "heldByAnotherProgram",
                 "hashesShortenedRpIds", "rpIdHashBytes", "deviceListFails", "unplugAnswering", "refusesLargeBlobWrites",
-                "largeBlobArrayChangesBeforeRead", "updateLosesCredential"});
+                "largeBlobArrayChangesBeforeRead", "updateLosesCredential", "settingsNotKept"});
     Faults out;
     if (f.contains("serialStatusWord") && !f["serialStatusWord"].is_null()) {
         const Json& sw = f["serialStatusWord"];
@@ -255,6 +255,7 @@ Faults faults(const Json& f, const std::string& where) {
             number(f["largeBlobArrayChangesBeforeRead"], where + ".largeBlobArrayChangesBeforeRead", UINT32_MAX);
     if (f.contains("refusesLargeBlobWrites"))
         out.refusesLargeBlobWrites = flag(f["refusesLargeBlobWrites"], where + ".refusesLargeBlobWrites");
+    if (f.contains("settingsNotKept")) out.settingsNotKept = flag(f["settingsNotKept"], where + ".settingsNotKept");
     return out;
 }
 
@@ -347,7 +348,7 @@ std::optional<bool> offered(const Json& value, const std::string& where) {
 ConfigSwitches configSwitches(const Json& c, const std::string& where) {
     onlyFields(c, where,
                {"authnrCfg", "setMinPINLength", "alwaysUv", "enterpriseAttestation", "maxRpIds", "minPinLengthRpIds",
-                "alwaysUvLocked", "highestMinimum", "rpIdRoom", "tokensLackAcfg"});
+                "alwaysUvLocked", "highestMinimum", "rpIdRoom", "tokensLackAcfg", "refusesAcfgTokens", "refusals"});
     ConfigSwitches out;
     if (c.contains("authnrCfg")) out.authnrCfg = flag(c["authnrCfg"], where + ".authnrCfg");
     if (c.contains("setMinPINLength")) out.setMinPinLength = flag(c["setMinPINLength"], where + ".setMinPINLength");
@@ -368,6 +369,18 @@ ConfigSwitches configSwitches(const Json& c, const std::string& where) {
     if (c.contains("rpIdRoom"))
         out.rpIdRoom = static_cast<std::uint32_t>(number(c["rpIdRoom"], where + ".rpIdRoom", 255));
     if (c.contains("tokensLackAcfg")) out.tokensLackAcfg = flag(c["tokensLackAcfg"], where + ".tokensLackAcfg");
+    if (c.contains("refusesAcfgTokens"))
+        out.refusesAcfgTokens = flag(c["refusesAcfgTokens"], where + ".refusesAcfgTokens");
+    if (c.contains("refusals")) {
+        const Json& refusals = c["refusals"];
+        const std::string at = where + ".refusals";
+        onlyFields(refusals, at, {"enableEnterpriseAttestation", "toggleAlwaysUv", "setMinPINLength"});
+        for (const auto& [name, code] : refusals.items()) {
+            const auto status = static_cast<std::uint8_t>(number(code, at + "." + name, 0xFF));
+            if (status == 0) fail(at + "." + name, "a refusal is not success (0)");
+            out.refusals[name] = status;
+        }
+    }
     return out;
 }
 

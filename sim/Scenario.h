@@ -70,8 +70,12 @@
 // authenticatorConfig (0x0D): "config": { "authnrCfg": false,
 // "setMinPINLength": true, "alwaysUv": null, "enterpriseAttestation": null,
 // "maxRpIds": 2, "minPinLengthRpIds": [], "alwaysUvLocked": false,
-// "highestMinimum": 63, "rpIdRoom": null, "tokensLackAcfg": false } (these
-// are the defaults: a key without it; see sim::ConfigSwitches). "alwaysUv"
+// "highestMinimum": 63, "rpIdRoom": null, "tokensLackAcfg": false,
+// "refusesAcfgTokens": false, "refusals": {} } (these are the defaults: a key
+// without it; see sim::ConfigSwitches). "refusals" gives the CTAP status a
+// subcommand is answered with, by its name: {"toggleAlwaysUv": "0x30"}. The
+// fault "settingsNotKept" answers every subcommand success and keeps the
+// settings as they were. "alwaysUv"
 // and "enterpriseAttestation" null: the key does not offer the option.
 // setMinPINLength never lowers "minPinLength", and a raise above the PIN's
 // length ("pinLength", code points; taken from "pin" where given, else 4)
