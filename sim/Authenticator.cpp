@@ -319,6 +319,8 @@ Bytes Authenticator::pinToken(const cbor_item_t* params, bool withPermissions) {
         if (*requested & ~offered) return status(kUnauthorizedPermission);
         if ((*requested & kPermLargeBlobWrite) && config.faults.refusesLargeBlobWrites)
             return status(kUnauthorizedPermission);
+        if ((*requested & kPermAuthenticatorConfig) && config.config.refusesAcfgTokens)
+            return status(kUnauthorizedPermission);
         if (const cbor_item_t* rpItem = cbor::find(params, 0x0A)) {
             rpId = cbor::asText(rpItem);
             if (!rpId) return status(kCborUnexpectedType);

@@ -20,13 +20,14 @@ constexpr std::uint64_t kVendorPrototype = 0xFF;
 // The longest PIN a key takes: 63 bytes, so no minimum above 63 code points.
 constexpr std::uint64_t kLongestPin = 63;
 
-std::string configName(std::uint64_t sub) {
+// A subcommand's name, as the counters and a scenario's "refusals" give it.
+std::string subcommandName(std::uint64_t sub) {
     switch (sub) {
-        case kEnableEnterpriseAttestation: return "authenticatorConfig.enableEnterpriseAttestation";
-        case kToggleAlwaysUv: return "authenticatorConfig.toggleAlwaysUv";
-        case kSetMinPinLength: return "authenticatorConfig.setMinPINLength";
-        case kVendorPrototype: return "authenticatorConfig.vendorPrototype";
-        default: return "authenticatorConfig." + std::to_string(sub);
+        case kEnableEnterpriseAttestation: return "enableEnterpriseAttestation";
+        case kToggleAlwaysUv: return "toggleAlwaysUv";
+        case kSetMinPinLength: return "setMinPINLength";
+        case kVendorPrototype: return "vendorPrototype";
+        default: return std::to_string(sub);
     }
 }
 
@@ -47,7 +48,7 @@ Bytes Authenticator::authenticatorConfig(const cbor_item_t* params) {
     if (subItem == nullptr) return status(kMissingParameter);
     const auto sub = cbor::asUnsigned(subItem);
     if (!sub) return status(kCborUnexpectedType);
-    count(stats.subcommands, configName(*sub));
+    count(stats.subcommands, "authenticatorConfig." + subcommandName(*sub));
 
     // A subcommand the key does not offer is refused before the token is
     // looked at.
@@ -73,6 +74,10 @@ Bytes Authenticator::authenticatorConfig(const cbor_item_t* params) {
         if (const auto error = authParamStatus(params, 0x03, 0x04, message)) return status(error);
         if (!(token->permissions & kPermAuthenticatorConfig)) return status(kPinAuthInvalid);
     }
+    // What the key answers of its own once the token checked out.
+    const auto refusal = config.config.refusals.find(subcommandName(*sub));
+    if (refusal != config.config.refusals.end()) return status(refusal->second);
+    if (config.faults.settingsNotKept) return status(kOk);
 
     switch (*sub) {
         case kEnableEnterpriseAttestation: settings.enterpriseAttestation = true; return status(kOk);

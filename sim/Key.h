@@ -79,6 +79,10 @@ struct Faults {
     // updateUserInformation keeps only this many bytes of each name, fewer
     // than the 64 CTAP 2.1 has a key keep, and answers success all the same.
     std::optional<std::uint64_t> namesKeptTo;
+    // authenticatorConfig answers success once its token checked out, and
+    // the key's settings stay as they were: its getInfo does not show the
+    // change it said it made.
+    bool settingsNotKept = false;
 };
 
 // How long libfido2 1.12 and later try to lock a key another program holds
@@ -121,9 +125,11 @@ struct StoredTemplate {
 
 // What the user's finger does when the key asks for a sample, in order: a
 // lastEnrollSampleStatus of CTAP 2.1 (0x00 good ... 0x0E no UP transition), no
-// touch before the request's time-out, or the key pulled out while it waits.
+// touch before the request's time-out, the key pulled out while it waits, or
+// Ctrl-C typed while it waits (the program gets SIGINT; the key, which knows
+// nothing of it, goes on waiting for the finger and answers nothing).
 struct FingerSample {
-    enum class Kind { Status, Timeout, Unplug };
+    enum class Kind { Status, Timeout, Unplug, Interrupt };
     Kind kind = Kind::Status;
     std::uint8_t status = 0;
 };
@@ -171,6 +177,16 @@ struct ConfigSwitches {
     std::uint32_t highestMinimum = 63;
     std::optional<std::uint32_t> rpIdRoom;
     bool tokensLackAcfg = false;
+    // A key whose policy gives no token for its settings: a token asked for
+    // with the acfg permission is refused (UNAUTHORIZED_PERMISSION) before
+    // the PIN is looked at.
+    bool refusesAcfgTokens = false;
+    // The CTAP status a key answers a subcommand with once its token checked
+    // out, changing nothing, by the subcommand's name ("toggleAlwaysUv"):
+    // NOT_ALLOWED from a key that takes a change only at times of its
+    // choosing, INVALID_SUBCOMMAND from one whose getInfo offers what it does
+    // not take, any other a key may answer.
+    std::map<std::string, std::uint8_t> refusals;
 };
 
 struct KeyConfig {
@@ -282,6 +298,11 @@ public:
 
     // How replyDelayMs is spent; the default sleeps for real.
     void setDelay(Delay delay) { this->delay = std::move(delay); }
+    // What the user's Ctrl-C at the program's terminal does (the finger's
+    // "ctrl-c"): the keys joined to the program send it SIGINT; by default
+    // the key only goes on waiting.
+    using Interrupt = std::function<void()>;
+    void setInterrupt(Interrupt interrupt) { this->interrupt = std::move(interrupt); }
     // A libfido2 open that waits for another program's lock, as long as
     // libfido2 waits: on the key's clock, as a wait for the user passes, so
     // that a test sees the 21 s without sleeping them. Counted in heldOpens.
@@ -343,6 +364,7 @@ private:
     Delay delay;
     Clock now;
     Delay pass;
+    Interrupt interrupt;
     std::uint64_t poweredAtMs = 0;
     bool plugged = true;
     std::uint64_t opensSincePlug = 0;

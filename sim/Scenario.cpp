@@ -119,14 +119,23 @@ constexpr const char* kSampleNames[] = {"good",          "too-high",         "to
                                         "database-full", "no-user-activity", "no-up-transition"};
 
 FingerSample fingerSample(const Json& value, const std::string& where) {
-    const std::string word = text(value, where);
     FingerSample out;
+    // A status CTAP 2.1 has no name for, as a later sensor may send.
+    if (value.is_number()) {
+        out.status = static_cast<std::uint8_t>(number(value, where, 255));
+        return out;
+    }
+    const std::string word = text(value, where);
     if (word == "timeout") {
         out.kind = FingerSample::Kind::Timeout;
         return out;
     }
     if (word == "unplug") {
         out.kind = FingerSample::Kind::Unplug;
+        return out;
+    }
+    if (word == "ctrl-c") {
+        out.kind = FingerSample::Kind::Interrupt;
         return out;
     }
     for (std::size_t i = 0; i < std::size(kSampleNames); ++i) {
@@ -197,7 +206,7 @@ Faults faults(const Json& f, const std::string& where) {
                {"serialStatusWord", "ignoreVendorInit", "unplugAfterOpens", "unplugAfterReports", "namesKeptTo",
                 "userActionTimeout", "keepAlives", "replyDelayMs", "nodeDenied", "heldByAnotherProgram",
                 "hashesShortenedRpIds", "rpIdHashBytes", "deviceListFails", "unplugAnswering", "refusesLargeBlobWrites",
-                "largeBlobArrayChangesBeforeRead"});
+                "largeBlobArrayChangesBeforeRead", "settingsNotKept"});
     Faults out;
     if (f.contains("serialStatusWord") && !f["serialStatusWord"].is_null()) {
         const Json& sw = f["serialStatusWord"];
@@ -253,6 +262,7 @@ Faults faults(const Json& f, const std::string& where) {
             number(f["largeBlobArrayChangesBeforeRead"], where + ".largeBlobArrayChangesBeforeRead", UINT32_MAX);
     if (f.contains("refusesLargeBlobWrites"))
         out.refusesLargeBlobWrites = flag(f["refusesLargeBlobWrites"], where + ".refusesLargeBlobWrites");
+    if (f.contains("settingsNotKept")) out.settingsNotKept = flag(f["settingsNotKept"], where + ".settingsNotKept");
     return out;
 }
 
@@ -342,7 +352,7 @@ std::optional<bool> offered(const Json& value, const std::string& where) {
 ConfigSwitches configSwitches(const Json& c, const std::string& where) {
     onlyFields(c, where,
                {"authnrCfg", "setMinPINLength", "alwaysUv", "enterpriseAttestation", "maxRpIds", "minPinLengthRpIds",
-                "alwaysUvLocked", "highestMinimum", "rpIdRoom", "tokensLackAcfg"});
+                "alwaysUvLocked", "highestMinimum", "rpIdRoom", "tokensLackAcfg", "refusesAcfgTokens", "refusals"});
     ConfigSwitches out;
     if (c.contains("authnrCfg")) out.authnrCfg = flag(c["authnrCfg"], where + ".authnrCfg");
     if (c.contains("setMinPINLength")) out.setMinPinLength = flag(c["setMinPINLength"], where + ".setMinPINLength");
@@ -363,6 +373,18 @@ ConfigSwitches configSwitches(const Json& c, const std::string& where) {
     if (c.contains("rpIdRoom"))
         out.rpIdRoom = static_cast<std::uint32_t>(number(c["rpIdRoom"], where + ".rpIdRoom", 255));
     if (c.contains("tokensLackAcfg")) out.tokensLackAcfg = flag(c["tokensLackAcfg"], where + ".tokensLackAcfg");
+    if (c.contains("refusesAcfgTokens"))
+        out.refusesAcfgTokens = flag(c["refusesAcfgTokens"], where + ".refusesAcfgTokens");
+    if (c.contains("refusals")) {
+        const Json& refusals = c["refusals"];
+        const std::string at = where + ".refusals";
+        onlyFields(refusals, at, {"enableEnterpriseAttestation", "toggleAlwaysUv", "setMinPINLength"});
+        for (const auto& [name, code] : refusals.items()) {
+            const auto status = static_cast<std::uint8_t>(number(code, at + "." + name, 0xFF));
+            if (status == 0) fail(at + "." + name, "a refusal is not success (0)");
+            out.refusals[name] = status;
+        }
+    }
     return out;
 }
 
@@ -482,6 +504,7 @@ std::string fingerSampleName(const FingerSample& sample) {
     switch (sample.kind) {
         case FingerSample::Kind::Timeout: return "timeout";
         case FingerSample::Kind::Unplug: return "unplug";
+        case FingerSample::Kind::Interrupt: return "ctrl-c";
         case FingerSample::Kind::Status: break;
     }
     if (sample.status < std::size(kSampleNames)) return kSampleNames[sample.status];

@@ -23,10 +23,10 @@ int alwaysUv(const ProgramRequest& request, std::istream& in, std::ostream& out,
     const std::optional<Fido::Device> now = readBack(*key.device, err);
     if (!now) return kMayHaveChangedStatus;
     if (now->alwaysUv != wanted) {
-        err << "kelvoro-credman: " << name << " took the change, yet its getInfo shows always-UV "
-            << (now->alwaysUv ? (*now->alwaysUv ? "on" : "off") : "no more") << ".\n"
-            << std::flush;
-        return kUnchangedStatus;
+        return reportNotShown(key.device->serialNumber,
+                              now->alwaysUv ? std::string("shows always-UV ") + (*now->alwaysUv ? "on" : "off")
+                                            : std::string("no longer has alwaysUv"),
+                              words, err);
     }
     return reportChanged(
         "Always-UV is now " + state + " for " + name + (wanted ? ": it asks for its PIN at every use.\n" : ".\n"), out,

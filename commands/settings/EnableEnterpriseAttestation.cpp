@@ -22,12 +22,8 @@ int enableEnterpriseAttestation(const ProgramRequest& request, std::istream& in,
     if (sent != 0) return sent;
     const std::optional<Fido::Device> now = readBack(*key.device, err);
     if (!now) return kMayHaveChangedStatus;
-    if (now->enterpriseAttestation != true) {
-        err << "kelvoro-credman: " << name << " took the change, yet its getInfo does not show enterprise "
-            << "attestation enabled.\n"
-            << std::flush;
-        return kUnchangedStatus;
-    }
+    if (now->enterpriseAttestation != true)
+        return reportNotShown(key.device->serialNumber, "does not show enterprise attestation enabled", words, err);
     return reportChanged("Enterprise attestation is now enabled on " + name + "; only a reset turns it off.\n", out,
                          err);
 }

@@ -19,11 +19,7 @@ int forcePinChange(const ProgramRequest& request, std::istream& in, std::ostream
     if (sent != 0) return sent;
     const std::optional<Fido::Device> now = readBack(*key.device, err);
     if (!now) return kMayHaveChangedStatus;
-    if (!now->pinChangeRequired) {
-        err << "kelvoro-credman: KelvoroMFA key " << key.serial
-            << " took the change, yet its getInfo does not show a demanded PIN change.\n"
-            << std::flush;
-        return kUnchangedStatus;
-    }
+    if (!now->pinChangeRequired)
+        return reportNotShown(key.device->serialNumber, "does not show a demanded PIN change", words, err);
     return reportChanged(pinChangeDemandedText(key.serial) + "\n", out, err);
 }

@@ -100,10 +100,8 @@ int setMinPinLength(const ProgramRequest& request, std::istream& in, std::ostrea
     const std::optional<Fido::Device> now = readBack(device, err);
     if (!now) return kMayHaveChangedStatus;
     if (now->minPinLength != wanted) {
-        err << "kelvoro-credman: " << name << " took the change, yet its getInfo shows a minimum PIN length of "
-            << now->minPinLength << ".\n"
-            << std::flush;
-        return kUnchangedStatus;
+        return reportNotShown(device.serialNumber, "shows a minimum PIN length of " + std::to_string(now->minPinLength),
+                              words, err);
     }
     std::string report = "The minimum PIN length of " + name + " is " + std::to_string(wanted) +
                          (wanted == current ? ", as before" : " now");

@@ -139,6 +139,13 @@ std::optional<Fido::Device> readBack(const Fido::Device& device, std::ostream& e
     }
 }
 
+int reportNotShown(std::uint64_t serial, const std::string& shown, const ChangeWords& words, std::ostream& err) {
+    err << "kelvoro-credman: KelvoroMFA key " << serial << " took the change, yet its getInfo " << shown << "; "
+        << words.mayHave << '\n'
+        << std::flush;
+    return kMayHaveChangedStatus;
+}
+
 int reportAlreadySo(const std::string& text, std::ostream& out, std::ostream& err) {
     return writeAll(text, out, err) == 0 ? kChangeDoneStatus : kUnchangedStatus;
 }

@@ -2,6 +2,7 @@
 // What the settings commands share: the checks made before anything is sent,
 // the PIN asked, the change sent and its outcome told, and the key read again
 // to say what it holds now.
+#include <cstdint>
 #include <functional>
 #include <istream>
 #include <optional>
@@ -53,6 +54,13 @@ int sendSetting(const Fido::Device& device, std::istream& in, std::ostream& err,
 // kelvoro-credman --list-keys (the status is then kMayHaveChangedStatus: the
 // report could not be made).
 std::optional<Fido::Device> readBack(const Fido::Device& device, std::ostream& err);
+
+// Ends a change the key answered as taken whose getInfo, read again, does
+// not show it: "kelvoro-credman: KelvoroMFA key 123456 took the change, yet
+// its getInfo " `shown` "; " and the words' mayHave on err. The key said it
+// made the change and shows otherwise, so either may be so: returns
+// kMayHaveChangedStatus.
+int reportNotShown(std::uint64_t serial, const std::string& shown, const ChangeWords& words, std::ostream& err);
 
 // Writes a setting that is so already: nothing was sent, exit status 0.
 int reportAlreadySo(const std::string& text, std::ostream& out, std::ostream& err);

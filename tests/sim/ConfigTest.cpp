@@ -125,6 +125,24 @@ TEST(SimulatedConfig, EachSubcommandWhereTheKeyOffersItAndItsRefusals) {
         {"a key without setMinPINLength", R"("config": { "authnrCfg": true, "setMinPINLength": false })",
          [](fido_dev_t* d) { return fido_dev_force_pin_change(d, kPin); }, 0x3E,
          [](const sim::KeyState& k) { EXPECT_FALSE(k.pinChangeForced); }},
+        {"a key whose policy gives no token for its settings, the PIN not looked at",
+         R"("config": { "authnrCfg": true, "alwaysUv": false, "refusesAcfgTokens": true })",
+         [](fido_dev_t* d) { return fido_dev_toggle_always_uv(d, kPin); }, FIDO_ERR_UNAUTHORIZED_PERM,
+         [](const sim::KeyState& k) {
+             EXPECT_EQ(k.alwaysUv, false);
+             EXPECT_EQ(k.pinRetries, 8u);
+         }},
+        {"a refusal of the key's own for one subcommand",
+         R"("config": { "authnrCfg": true, "enterpriseAttestation": false,
+                        "refusals": { "enableEnterpriseAttestation": "0x30" } })",
+         [](fido_dev_t* d) { return fido_dev_enable_entattest(d, kPin); }, FIDO_ERR_NOT_ALLOWED,
+         [](const sim::KeyState& k) { EXPECT_EQ(k.enterpriseAttestation, false); }},
+        {"success from a key that keeps its settings as they were", R"("faults": { "settingsNotKept": true })",
+         [](fido_dev_t* d) { return fido_dev_set_pin_minlen(d, 9, kPin); }, FIDO_OK,
+         [](const sim::KeyState& k) {
+             EXPECT_EQ(k.minPinLength, 4u);
+             EXPECT_FALSE(k.pinChangeForced);
+         }},
         // CTAP lets a key nobody has protected take its settings without a token.
         {"a key without a PIN, no token", R"("pin": null)",
          [](fido_dev_t* d) { return fido_dev_toggle_always_uv(d, nullptr); }, FIDO_OK,
