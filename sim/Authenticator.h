@@ -50,6 +50,13 @@ public:
         pulledOut = false;
         return out;
     }
+    // Whether the user typed Ctrl-C while the key waited for a sample: the
+    // request gets no answer, and the key still waits. Told once.
+    bool takeInterrupted() {
+        const bool typed = interrupted;
+        interrupted = false;
+        return typed;
+    }
     std::uint32_t pinRetries() const { return retries; }
     std::uint32_t consecutiveWrongPins() const { return wrongInARow; }
     bool pinSet() const { return pinHash.has_value(); }
@@ -208,6 +215,7 @@ private:
     std::uint32_t timeoutsInARow = 0;
     std::uint32_t nextTemplateId = 1;
     bool pulledOut = false;
+    bool interrupted = false;
 };
 
 }  // namespace sim

@@ -135,7 +135,8 @@ Bytes Authenticator::captureNextSample(const cbor_item_t* subParams) {
 }
 
 // One sample of the finger's script: its status and the samples still
-// needed, the key's time-out, or the key pulled out while it waits.
+// needed, the key's time-out, the key pulled out while it waits, or the
+// user's Ctrl-C while it waits.
 Bytes Authenticator::takeSample(bool first, std::uint32_t timeoutMs) {
     FingerSample sample;  // good, once the script is played out
     if (fingerPlayed < sensor->finger.size()) sample = sensor->finger[fingerPlayed];
@@ -146,6 +147,9 @@ Bytes Authenticator::takeSample(bool first, std::uint32_t timeoutMs) {
             enrollment.reset();
             pulledOut = true;
             return status(kOk);  // never sent
+        case FingerSample::Kind::Interrupt:
+            interrupted = true;
+            return status(kOk);  // never sent: the enrollment goes on
         case FingerSample::Kind::Timeout:
             userWaitMs += timeoutMs;
             // The key gives up on the enrollment after its own number of

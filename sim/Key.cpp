@@ -270,10 +270,15 @@ void Key::dispatch(std::uint32_t cid, std::uint8_t cmd, const Bytes& payload) {
                     unplug();
                     return;
                 }
+                // Ctrl-C while it waited for a finger: the key, still
+                // waiting, answers nothing.
+                const bool interrupted = authenticator->takeInterrupted();
+                if (interrupted && interrupt) interrupt();
                 if (answersNever(payload)) {
                     unplug();
                     return;
                 }
+                if (interrupted) return;
                 const std::optional<Faults::Request>& cut = settings.faults.unplugAnswering;
                 if (cut && cut->afterCommand && !payload.empty() && payload[0] == *cut->afterCommand)
                     sawAfterCommand = true;

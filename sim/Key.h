@@ -130,9 +130,11 @@ struct StoredTemplate {
 
 // What the user's finger does when the key asks for a sample, in order: a
 // lastEnrollSampleStatus of CTAP 2.1 (0x00 good ... 0x0E no UP transition), no
-// touch before the request's time-out, or the key pulled out while it waits.
+// touch before the request's time-out, the key pulled out while it waits, or
+// Ctrl-C typed while it waits (the program gets SIGINT; the key, which knows
+// nothing of it, goes on waiting for the finger and answers nothing).
 struct FingerSample {
-    enum class Kind { Status, Timeout, Unplug };
+    enum class Kind { Status, Timeout, Unplug, Interrupt };
     Kind kind = Kind::Status;
     std::uint8_t status = 0;
 };
@@ -305,6 +307,11 @@ public:
 
     // How replyDelayMs is spent; the default sleeps for real.
     void setDelay(Delay delay) { this->delay = std::move(delay); }
+    // What the user's Ctrl-C at the program's terminal does (the finger's
+    // "ctrl-c"): the keys joined to the program send it SIGINT; by default
+    // the key only goes on waiting.
+    using Interrupt = std::function<void()>;
+    void setInterrupt(Interrupt interrupt) { this->interrupt = std::move(interrupt); }
     // A libfido2 open that waits for another program's lock, as long as
     // libfido2 waits: on the key's clock, as a wait for the user passes, so
     // that a test sees the 21 s without sleeping them. Counted in heldOpens.
@@ -366,6 +373,7 @@ private:
     Delay delay;
     Clock now;
     Delay pass;
+    Interrupt interrupt;
     std::uint64_t poweredAtMs = 0;
     bool plugged = true;
     std::uint64_t opensSincePlug = 0;

@@ -119,14 +119,23 @@ constexpr const char* kSampleNames[] = {"good",          "too-high",         "to
                                         "database-full", "no-user-activity", "no-up-transition"};
 
 FingerSample fingerSample(const Json& value, const std::string& where) {
-    const std::string word = text(value, where);
     FingerSample out;
+    // A status CTAP 2.1 has no name for, as a later sensor may send.
+    if (value.is_number()) {
+        out.status = static_cast<std::uint8_t>(number(value, where, 255));
+        return out;
+    }
+    const std::string word = text(value, where);
     if (word == "timeout") {
         out.kind = FingerSample::Kind::Timeout;
         return out;
     }
     if (word == "unplug") {
         out.kind = FingerSample::Kind::Unplug;
+        return out;
+    }
+    if (word == "ctrl-c") {
+        out.kind = FingerSample::Kind::Interrupt;
         return out;
     }
     for (std::size_t i = 0; i < std::size(kSampleNames); ++i) {
@@ -503,6 +512,7 @@ std::string fingerSampleName(const FingerSample& sample) {
     switch (sample.kind) {
         case FingerSample::Kind::Timeout: return "timeout";
         case FingerSample::Kind::Unplug: return "unplug";
+        case FingerSample::Kind::Interrupt: return "ctrl-c";
         case FingerSample::Kind::Status: break;
     }
     if (sample.status < std::size(kSampleNames)) return kSampleNames[sample.status];

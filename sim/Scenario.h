@@ -95,10 +95,13 @@
 // "kind": "touch" | "swipe", "maxSamples": 4, "maxNameBytes": 32,
 // "maxTemplates": 5, "timeoutsAllowed": 3 (samples in a row without a touch
 // before the key ends the enrollment), "templates": [{"id": "0001", "name":
-// "left thumb"}], "finger": ["poor-quality", "good", "timeout", "unplug", ...]
-// (each sample the key asks for takes the next; once played out every sample
-// is good; "unplug": the key is pulled out while it waits for that sample),
-// "sampleMs": 0 (real time each sample takes, slept)}.
+// "left thumb"}], "finger": ["poor-quality", "good", "timeout", "unplug",
+// "ctrl-c", 15, ...] (each sample the key asks for takes the next; once played
+// out every sample is good; "unplug": the key is pulled out while it waits for
+// that sample; "ctrl-c": the user types Ctrl-C while it waits, which sends the
+// program SIGINT where the keys are joined to it, and the key goes on waiting,
+// answering nothing; a number: a lastEnrollSampleStatus past CTAP 2.1's names,
+// 15 for 0x0F), "sampleMs": 0 (real time each sample takes, slept)}.
 //
 // The names ("manufacturer", "product", "rpId", "rpName", "userName", "displayName")
 // are JSON strings, which may hold any Unicode text, control characters
@@ -120,7 +123,8 @@ std::string hexText(const Bytes& bytes);
 
 // A sample of the finger as a scenario names it: "good", "too-high", ...,
 // "no-up-transition" (CTAP 2.1's lastEnrollSampleStatus 0x00 to 0x0E),
-// "timeout", "unplug".
+// "timeout", "unplug", "ctrl-c"; a status past those is its number, in
+// decimal, as a scenario gives it (15 for 0x0F).
 std::string fingerSampleName(const FingerSample& sample);
 
 struct Scenario {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -58,6 +59,8 @@ void install(Scenario scenario, const std::string& folder) {
             advanceVirtualTime(ms);
         });
         key->setClock(virtualTimeMs, [](std::uint32_t ms) { advanceVirtualTime(ms); });
+        // The program runs on the same terminal: Ctrl-C sends it SIGINT.
+        key->setInterrupt([] { std::raise(SIGINT); });
         r.keys.push_back(std::move(key));
     }
     r.stats.reset();
@@ -177,7 +180,14 @@ std::string savedScenario(const std::string& json) {
             }
             sensor["templates"] = std::move(templates);
             nlohmann::json finger = nlohmann::json::array();
-            for (const FingerSample& sample : state.sensor->finger) finger.push_back(fingerSampleName(sample));
+            for (const FingerSample& sample : state.sensor->finger) {
+                // A status without a name is kept as its number, as the scenario gave it.
+                const std::string name = fingerSampleName(sample);
+                if (sample.kind == FingerSample::Kind::Status && name == std::to_string(sample.status))
+                    finger.push_back(sample.status);
+                else
+                    finger.push_back(name);
+            }
             sensor["finger"] = std::move(finger);
         }
     }

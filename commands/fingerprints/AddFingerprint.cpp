@@ -114,7 +114,9 @@ bool Enroller::stopped(Fido::Enrollment& enrollment) {
             << '\n'
             << std::flush;
     } catch (const Fido::Exception& e) {
-        err << "kelvoro-credman: interrupted: " << key() << " did not take the cancellation (" << e.what()
+        // Not opened, no answer or refused: whether the key dropped the
+        // enrollment is not known, only that nothing of it is kept.
+        err << "kelvoro-credman: interrupted: " << key() << " did not confirm the cancellation (" << e.what()
             << "); a fingerprint not finished is never kept. " << kNothingEnrolled << '\n'
             << std::flush;
     }
