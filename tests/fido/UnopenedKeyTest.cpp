@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -21,6 +22,17 @@ using fidotest::key;
 using fidotest::SimKeys;
 using nlohmann::json;
 using Result = platform::NodeAccess::Result;
+
+// The time this thread has waited for a processor since it started, in
+// milliseconds (the second field of /proc/thread-self/schedstat); 0 where the
+// kernel does not say.
+double runQueueWaitMs() {
+    std::ifstream schedstat("/proc/thread-self/schedstat");
+    std::uint64_t runningNs = 0;
+    std::uint64_t waitingNs = 0;
+    if (!(schedstat >> runningNs >> waitingNs)) return 0;
+    return static_cast<double>(waitingNs) / 1e6;
+}
 
 class UnopenedKey : public SimKeys {
 protected:
@@ -107,7 +119,10 @@ TEST_F(UnopenedKey, HeldKeyIsHandedUpUntriedAndAnotherVendorsDeviceIsNeverTouche
 // A key that another program holds costs libfido2 21 s of trying its lock;
 // a listing with such a key of each vendor takes as long as one without
 // them, on the virtual clock and for real. The keys' answers cost some time,
-// so that the listings are not empty of it.
+// so that the listings are not empty of it. The real time is the wall time
+// less the time the listing waited for a processor: on a busy machine that
+// wait is the machine's, and it weighs on one listing more than on another;
+// a sleep or a lock the listing waits on still counts in full.
 TEST_F(UnopenedKey, HeldKeysDoNotSlowTheListing) {
     const auto keys = [](bool held) {
         const json faults = {{"heldByAnotherProgram", held}};
@@ -132,15 +147,20 @@ TEST_F(UnopenedKey, HeldKeysDoNotSlowTheListing) {
             for (const bool held : {false, true}) {
                 plug(keys(held));
                 const std::uint64_t virtualStart = sim::virtualTimeMs();
+                // The waits are read inside the wall time's span, so that none
+                // from before it or after it is taken off.
                 const auto wallStart = std::chrono::steady_clock::now();
+                const double waitStart = runQueueWaitMs();
                 listing.run();
+                const double waited = runQueueWaitMs() - waitStart;
                 const std::chrono::duration<double, std::milli> wall = std::chrono::steady_clock::now() - wallStart;
                 virtualMs[held] = std::min(virtualMs[held], static_cast<double>(sim::virtualTimeMs() - virtualStart));
-                wallMs[held] = std::min(wallMs[held], wall.count());
+                wallMs[held] = std::min(wallMs[held], wall.count() - waited);
             }
         }
         std::cout << listing.what << " listing, without and with held keys: virtual " << virtualMs[0] << " ms and "
-                  << virtualMs[1] << " ms, wall " << wallMs[0] << " ms and " << wallMs[1] << " ms\n";
+                  << virtualMs[1] << " ms, wall (less the waits for a processor) " << wallMs[0] << " ms and "
+                  << wallMs[1] << " ms\n";
         ASSERT_GT(virtualMs[0], 0.0);
         EXPECT_LE(virtualMs[1] / virtualMs[0], 1.2);
         EXPECT_LE(wallMs[1] / wallMs[0], 1.2);

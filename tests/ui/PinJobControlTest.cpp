@@ -50,11 +50,16 @@ unsigned long long bytesRead(pid_t pid) {
 }
 
 // Types the first part of the PIN and waits until the program waiting at the
-// prompt has read it: a stop typed before would flush it from the terminal.
+// prompt has read it and is back in a read of the terminal, every character
+// of it taken in: a stop typed before the read would flush the part from the
+// terminal, and one between the read and the last character taken in (a
+// window a busy machine holds open) would leave characters read before the
+// stop to be taken in after the prompt is drawn again.
 void typePinStart(const TerminalSession& terminal, pid_t program) {
     const unsigned long long before = bytesRead(program);
     terminal.type(kPinStart + "\x04");
-    ASSERT_TRUE(withinPatience([&] { return bytesRead(program) >= before + kPinStart.size(); }));
+    ASSERT_TRUE(withinPatience(
+        [&] { return bytesRead(program) >= before + kPinStart.size() && blockedReadingStandardInput(program); }));
 }
 
 void expectPinNeverShown(const TerminalSession& terminal) {

@@ -119,14 +119,16 @@ bool TerminalSession::echoWithinPatience(bool on) const {
     return withinPatience([&] { return echoes() == on; });
 }
 
+bool blockedReadingStandardInput(pid_t pid) {
+    static const std::string blockedInRead = std::to_string(SYS_read) + " 0x0 ";
+    std::ifstream syscall("/proc/" + std::to_string(pid) + "/syscall");
+    std::string line;
+    std::getline(syscall, line);
+    return line.rfind(blockedInRead, 0) == 0;
+}
+
 bool TerminalSession::readingWithinPatience() const {
-    const std::string blockedInRead = std::to_string(SYS_read) + " 0x0 ";
-    return withinPatience([&] {
-        std::ifstream syscall("/proc/" + std::to_string(child) + "/syscall");
-        std::string line;
-        std::getline(syscall, line);
-        return line.rfind(blockedInRead, 0) == 0;
-    });
+    return withinPatience([&] { return blockedReadingStandardInput(child); });
 }
 
 void TerminalSession::type(const std::string& keys) const {

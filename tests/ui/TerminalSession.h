@@ -15,6 +15,10 @@
 // exhausts.
 bool withinPatience(const std::function<bool()>& condition);
 
+// Whether the process waits in a read of its standard input
+// (/proc/PID/syscall): it has taken in all it read before.
+bool blockedReadingStandardInput(pid_t pid);
+
 struct TerminalStart {
     TerminalStart(std::vector<std::string> command_, bool echo_ = true, int ignoredSignal_ = 0)
         : command(std::move(command_)), echo(echo_), ignoredSignal(ignoredSignal_) {}
