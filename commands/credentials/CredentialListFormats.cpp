@@ -68,6 +68,13 @@ std::string keyCredentialsText(const KeyCredentialsRecord& key, const std::optio
     return out;
 }
 
+// The large-blob array's size and the key's maximum; null where the key keeps no array or it was
+// not read.
+Json largeBlobArrayJson(const std::optional<LargeBlobArrayRecord>& array) {
+    if (!array) return nullptr;
+    return Json{{"bytes", array->bytes}, {"maxBytes", array->maxBytes != 0 ? Json(array->maxBytes) : Json(nullptr)}};
+}
+
 }  // namespace
 
 std::string credentialListText(const std::vector<KeyCredentialsRecord>& keys, std::optional<std::size_t> columns) {
@@ -126,12 +133,7 @@ std::string credentialListJson(const std::vector<KeyCredentialsRecord>& keys) {
             unreadable.push_back(std::move(party));
         }
         entry["unreadableRelyingParties"] = std::move(unreadable);
-        entry["largeBlobArray"] =
-            key.largeBlobArray
-                ? Json{{"bytes", key.largeBlobArray->bytes},
-                       {"maxBytes",
-                        key.largeBlobArray->maxBytes != 0 ? Json(key.largeBlobArray->maxBytes) : Json(nullptr)}}
-                : Json(nullptr);
+        entry["largeBlobArray"] = largeBlobArrayJson(key.largeBlobArray);
         list.push_back(std::move(entry));
     }
     Json document;

@@ -1,5 +1,6 @@
 #include "commands/fingerprints/AddFingerprint.h"
 
+#include <cstdint>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -20,7 +21,7 @@ constexpr const char* kNothingEnrolled = "Nothing was enrolled.";
 
 // How an enrollment ended, when it did not end with the fingerprint in.
 struct EnrollmentEnd {
-    enum class Kind { Interrupted, Refused, Gone } kind = Kind::Refused;
+    enum class Kind : std::uint8_t { Interrupted, Refused, Gone } kind = Kind::Refused;
     int status = 1;  // the exit status
 };
 
@@ -147,8 +148,8 @@ void Enroller::end(Fido::Enrollment& enrollment, const Fido::Exception& failure,
     // wrong PIN's attempts left can be read.
     try {
         enrollment.cancel();
-    } catch (const Fido::Exception&) {
-        // A fingerprint not finished is not kept either way.
+    } catch (const Fido::Exception&) {  // NOLINT(bugprone-empty-catch): not kept either way
+        // A fingerprint not finished is not kept, whether or not the key took the cancellation.
     }
     enrollment.close();
     if (dynamic_cast<const Fido::FingerprintDatabaseFullException*>(&failure) != nullptr) {

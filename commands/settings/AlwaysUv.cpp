@@ -14,7 +14,7 @@ int alwaysUv(const ProgramRequest& request, std::istream& in, std::ostream& out,
     const SettingKey key = settingKey(chosen, chosen.device().alwaysUv.has_value(), "alwaysUv", words, err);
     if (key.device == nullptr) return key.refused;
     const std::string name = "KelvoroMFA key " + key.serial;
-    if (*key.device->alwaysUv == wanted)
+    if (key.device->alwaysUv == wanted)
         return reportAlreadySo("Always-UV is already " + state + " for " + name + ".\n", out, err);
     if (const int refused = checkUnlockable(chosen, words, err); refused != 0) return refused;
     const int sent =

@@ -12,7 +12,7 @@ int enableEnterpriseAttestation(const ProgramRequest& request, std::istream& in,
     const SettingKey key = settingKey(chosen, chosen.device().enterpriseAttestation.has_value(), "ep", words, err);
     if (key.device == nullptr) return key.refused;
     const std::string name = "KelvoroMFA key " + key.serial;
-    if (*key.device->enterpriseAttestation) {
+    if (key.device->enterpriseAttestation == true) {
         return reportAlreadySo(
             "Enterprise attestation is already enabled on " + name + "; only a reset turns it off.\n", out, err);
     }
