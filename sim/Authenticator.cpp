@@ -235,6 +235,7 @@ Bytes Authenticator::getInfo() const {
         const std::size_t room = held.size() >= kMaxResidentCredentials ? 0 : kMaxResidentCredentials - held.size();
         info.add(0x14, cbor::integer(static_cast<std::int64_t>(room)));  // remainingDiscoverableCredentials
     }
+    if (config.maxPinLength) info.add(0x1D, cbor::integer(*config.maxPinLength));  // maxPINLength
     return ok(info.build());
 }
 
@@ -405,7 +406,8 @@ std::uint8_t Authenticator::acceptNewPin(const PinProtocol& protocol, const Byte
     hash = sha256(padded->data(), length);
     hash.resize(16);
     OPENSSL_cleanse(padded->data(), padded->size());
-    if (!fits || codePoints < settings.minPinLength || refused) return kPinPolicyViolation;
+    const bool tooLong = config.maxPinLength && codePoints > *config.maxPinLength;
+    if (!fits || codePoints < settings.minPinLength || tooLong || refused) return kPinPolicyViolation;
     return kOk;
 }
 
@@ -488,6 +490,7 @@ Bytes Authenticator::reset() {
     switch (config.touch.when) {
         case Touch::When::Late: userWaitMs += kTouchWaitMs; return status(kUserActionTimeout);
         case Touch::When::Never: userWaitMs += kTouchWaitMs; return status(kActionTimeout);
+        case Touch::When::Declined: return status(kOperationDenied);
         case Touch::When::InTime: break;
     }
     userWaitMs += config.touch.afterMs;

@@ -79,6 +79,9 @@ struct Faults {
     // updateUserInformation keeps only this many bytes of each name, fewer
     // than the 64 CTAP 2.1 has a key keep, and answers success all the same.
     std::optional<std::uint64_t> namesKeptTo;
+    // updateUserInformation answers success, yet the credential is gone from
+    // then on, as on a key whose write of the renamed credential failed.
+    bool updateLosesCredential = false;
     // authenticatorConfig answers success once its token checked out, and
     // the key's settings stay as they were: its getInfo does not show the
     // change it said it made.
@@ -97,9 +100,11 @@ struct Costs {
     std::uint32_t pinTokenMs = 0;      // per token request that checks the PIN
 };
 
-// How the user answers a key's request for a touch (authenticatorReset).
+// How the user answers a key's request for a touch (authenticatorReset):
+// Declined is the user saying no, as a key with a way to say it (a display
+// and buttons) lets the user (CTAP2_ERR_OPERATION_DENIED).
 struct Touch {
-    enum class When { InTime, Late, Never };
+    enum class When { InTime, Late, Never, Declined };
     When when = When::InTime;
     std::uint32_t afterMs = 0;  // InTime: how long after the request the user touches the key
 };
@@ -201,6 +206,10 @@ struct KeyConfig {
     std::uint32_t pinCodePoints = 4;  // the PIN's length, which a raised minimum PIN length is held against
     std::uint32_t pinRetries = 8;
     std::vector<int> pinProtocols{2, 1};
+    // The longest PIN it takes, in code points, where it keeps PINs shorter
+    // than CTAP's 63 bytes and says so (getInfo 0x1D, maxPINLength); a longer
+    // new PIN is refused (PIN_POLICY_VIOLATION). None: not in getInfo.
+    std::optional<std::uint32_t> maxPinLength;
     std::uint32_t minPinLength = 4;        // code points; getInfo 0x0D (CTAP 2.1 keys)
     std::vector<std::string> refusedPins;  // new PINs the key's own policy refuses (PIN_POLICY_VIOLATION)
     bool forcePinChange = false;           // getInfo 0x0C; tokens refused until the PIN is changed

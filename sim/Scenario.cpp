@@ -206,7 +206,7 @@ Faults faults(const Json& f, const std::string& where) {
                {"serialStatusWord", "ignoreVendorInit", "unplugAfterOpens", "unplugAfterReports", "namesKeptTo",
                 "userActionTimeout", "keepAlives", "replyDelayMs", "nodeDenied", "heldByAnotherProgram",
                 "hashesShortenedRpIds", "rpIdHashBytes", "deviceListFails", "unplugAnswering", "refusesLargeBlobWrites",
-                "largeBlobArrayChangesBeforeRead", "settingsNotKept"});
+                "largeBlobArrayChangesBeforeRead", "updateLosesCredential", "settingsNotKept"});
     Faults out;
     if (f.contains("serialStatusWord") && !f["serialStatusWord"].is_null()) {
         const Json& sw = f["serialStatusWord"];
@@ -223,6 +223,8 @@ Faults faults(const Json& f, const std::string& where) {
         out.unplugAfterOpens = number(f["unplugAfterOpens"], where + ".unplugAfterOpens", UINT64_MAX);
     if (f.contains("namesKeptTo") && !f["namesKeptTo"].is_null())
         out.namesKeptTo = number(f["namesKeptTo"], where + ".namesKeptTo", 64);
+    if (f.contains("updateLosesCredential"))
+        out.updateLosesCredential = flag(f["updateLosesCredential"], where + ".updateLosesCredential");
     if (f.contains("unplugAfterReports") && !f["unplugAfterReports"].is_null())
         out.unplugAfterReports = number(f["unplugAfterReports"], where + ".unplugAfterReports", UINT64_MAX);
     if (f.contains("unplugAnswering") && !f["unplugAnswering"].is_null()) {
@@ -276,7 +278,8 @@ Costs costs(const Json& c, const std::string& where) {
     return out;
 }
 
-// "touch": "late", "never", or {"afterMs": N}: in time, N ms after the request.
+// "touch": "late", "never", "declined", or {"afterMs": N}: in time, N ms
+// after the request.
 Touch touch(const Json& t, const std::string& where) {
     Touch out;
     if (t.is_string()) {
@@ -285,8 +288,10 @@ Touch touch(const Json& t, const std::string& where) {
             out.when = Touch::When::Late;
         } else if (when == "never") {
             out.when = Touch::When::Never;
+        } else if (when == "declined") {
+            out.when = Touch::When::Declined;
         } else {
-            fail(where, "expected \"late\", \"never\" or {\"afterMs\": N}");
+            fail(where, "expected \"late\", \"never\", \"declined\" or {\"afterMs\": N}");
         }
         return out;
     }
@@ -407,6 +412,7 @@ KeyConfig key(const Json& k, const std::string& where) {
                 "faults",
                 "costs",
                 "minPinLength",
+                "maxPinLength",
                 "refusedPins",
                 "forcePinChange",
                 "uptimeMs",
@@ -472,6 +478,8 @@ KeyConfig key(const Json& k, const std::string& where) {
     }
     if (k.contains("minPinLength"))
         out.minPinLength = static_cast<std::uint32_t>(number(k["minPinLength"], where + ".minPinLength", 63));
+    if (k.contains("maxPinLength") && !k["maxPinLength"].is_null())
+        out.maxPinLength = static_cast<std::uint32_t>(number(k["maxPinLength"], where + ".maxPinLength", 63));
     if (k.contains("refusedPins")) {
         const Json& list = k["refusedPins"];
         if (!list.is_array()) fail(where + ".refusedPins", "expected an array");

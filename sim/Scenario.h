@@ -15,10 +15,11 @@
 //                           "keepAlives": 2, "replyDelayMs": 0, "nodeDenied": true,
 //                           "heldByAnotherProgram": true, "hashesShortenedRpIds": true, "rpIdHashBytes": 16,
 //                           "unplugAnswering": { "command": 10, "subCommand": 6, "afterCommand": 13,
-//                                               "withParameter": 2, "nth": 1 } },
+//                                               "withParameter": 2, "nth": 1 },
+//                           "updateLosesCredential": true },
 //               "shortensRpIds": true,
 //               "costs": { "keyAgreementMs": 60, "pinTokenMs": 120 },
-//               "minPinLength": 6, "refusedPins": ["123456"], "forcePinChange": true,
+//               "minPinLength": 6, "maxPinLength": 8, "refusedPins": ["123456"], "forcePinChange": true,
 //               "uptimeMs": 12000, "touch": { "afterMs": 2000 }, "plugged": true,
 //               "user": { "unplugAfterListings": 1, "plugAfterListings": 2 } } ],
 //   "faults": { "deviceListFails": true },
@@ -50,17 +51,21 @@
 // The PIN's life: "minPinLength" (code points, 4 unless given; getInfo 0x0D)
 // is the fewest a new PIN (setPIN, changePIN) may have, and "refusedPins" are
 // PINs the key's own policy refuses; both are answered
-// CTAP2_ERR_PIN_POLICY_VIOLATION. "forcePinChange" (getInfo 0x0C) makes the key
-// refuse every token request with PIN_POLICY_VIOLATION, after checking the
-// PIN, until changePIN gives it another PIN. authenticatorReset is taken only
-// in the first 10 s after power-up (later: CTAP2_ERR_NOT_ALLOWED), counted on
-// the virtual clock from "uptimeMs" (how long the key has been powered when
-// the scenario starts; 0 unless given) or from its last plug; then it waits
-// for the user's "touch": {"afterMs": N} comes N ms later (under 30 s; 0
-// unless given), "late" after the key's 30 s (CTAP2_ERR_USER_ACTION_TIMEOUT),
-// "never" (CTAP2_ERR_ACTION_TIMEOUT). The wait passes on the virtual clock
-// alone, with a keep-alive frame saying the key waits for the user. A reset
-// erases the credentials and the PIN, and restores the retries.
+// CTAP2_ERR_PIN_POLICY_VIOLATION. "maxPinLength" (code points; none unless
+// given) makes a key that takes no longer PIN and says so in getInfo
+// (maxPINLength, 0x1D); a longer new PIN is refused the same way.
+// "forcePinChange" (getInfo 0x0C) makes the key refuse every token request
+// with PIN_POLICY_VIOLATION, after checking the PIN, until changePIN gives it
+// another PIN. authenticatorReset is taken only in the first 10 s after
+// power-up (later: CTAP2_ERR_NOT_ALLOWED), counted on the virtual clock from
+// "uptimeMs" (how long the key has been powered when the scenario starts; 0
+// unless given) or from its last plug; then it waits for the user's "touch":
+// {"afterMs": N} comes N ms later (under 30 s; 0 unless given), "late" after
+// the key's 30 s (CTAP2_ERR_USER_ACTION_TIMEOUT), "never"
+// (CTAP2_ERR_ACTION_TIMEOUT); "declined": the user says no
+// (CTAP2_ERR_OPERATION_DENIED). The wait passes on the virtual clock alone,
+// with a keep-alive frame saying the key waits for the user. A reset erases
+// the credentials and the PIN, and restores the retries.
 //
 // authenticatorConfig (0x0D): "config": { "authnrCfg": false,
 // "setMinPINLength": true, "alwaysUv": null, "enterpriseAttestation": null,

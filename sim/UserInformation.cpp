@@ -56,6 +56,10 @@ Bytes Authenticator::updateUserInformation(const cbor_item_t* subParams) {
             if (*field && (*field)->size() > *kept) (*field)->resize(*kept);
         }
     }
+    if (config.faults.updateLosesCredential) {
+        held.erase(it);
+        return Bytes{kOk};
+    }
     it->credential.userName = std::move(name);
     it->credential.displayName = std::move(displayName);
     return Bytes{kOk};
