@@ -37,6 +37,15 @@ PATIENCE = 20.0
 CHUNK = 1 << 20
 
 
+def reading_standard_input(pid):
+    """Whether the process waits in a read of its standard input. /proc/PID/syscall holds the number of
+    the system call it is blocked in (read(2) is 0 on x86_64 and 63 on aarch64), then its arguments,
+    the descriptor first."""
+    with open(f"/proc/{pid}/syscall") as syscall:
+        fields = syscall.read().split()
+    return len(fields) > 1 and fields[0] in ("0", "63") and int(fields[1], 16) == 0
+
+
 class Region:
     """One mapping of /proc/PID/smaps."""
 
@@ -122,10 +131,7 @@ class Program:
         return struct.unpack("i", room)[0]
 
     def reading_standard_input(self):
-        # /proc/PID/syscall: the number of the system call it is blocked in, then its arguments.
-        # read(2) is 0 on x86_64 and 63 on aarch64; its first argument is the descriptor.
-        fields = open(f"/proc/{self.process.pid}/syscall").read().split()
-        return len(fields) > 1 and fields[0] in ("0", "63") and int(fields[1], 16) == 0
+        return reading_standard_input(self.process.pid)
 
     def type(self, text):
         self.process.stdin.write(text.encode() + b"\n")

@@ -40,7 +40,8 @@ inline Descriptor fidoWithPageItem(const Descriptor& item) {
 struct Case {
     const char* what;
     Descriptor descriptor;
-    bool fido;  // libfido2 takes it for a FIDO device
+    bool fido;                 // libfido2 takes it for a FIDO device
+    bool kernelParses = true;  // Linux's HID core reads it: hid-generic binds it and it gets a hidraw node
 };
 
 inline const std::vector<Case>& cases() {
@@ -54,9 +55,9 @@ inline const std::vector<Case>& cases() {
         {"4-byte item", fido({0x27, 0xFF, 0x00, 0x00, 0x00}), false},
         {"FIDO page as a 4-byte item", fidoWithPageItem({0x07, 0xD0, 0xF1, 0x00, 0x00}), false},
         // A long item (prefix 0xFE, size, tag), or any item of tag 15.
-        {"long item", join(fido(), {0xFE, 0x00, 0x00}), false},
-        {"item cut short", join(fido(), {0x26, 0xFF}), false},
-        {"empty", {}, false},
+        {"long item", join(fido(), {0xFE, 0x00, 0x00}), false, false},
+        {"item cut short", join(fido(), {0x26, 0xFF}), false, false},
+        {"empty", {}, false, false},
     };
     return table;
 }

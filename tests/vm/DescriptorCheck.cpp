@@ -78,19 +78,19 @@ int main() {
     }
 
     // The kernel binds each device it can parse to hid-generic and gives it a
-    // hidraw node; one that it cannot parse gets none. Wait for the nodes a
-    // while, then take what there is.
+    // hidraw node; one that it cannot parse gets none, and nothing says so.
+    // Wait until every device that the kernel parses has its node (the time
+    // limit only bounds a hang), then take what there is.
     std::vector<std::optional<std::string>> nodes(cases.size());
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(300);
     for (;;) {
         drain(devices);
-        std::size_t found = 0, expected = 0;
+        bool waiting = false;
         for (std::size_t i = 0; i < cases.size(); ++i) {
             if (devices[i] && !nodes[i]) nodes[i] = sim::uhid::findHidrawNode(phys[i]);
-            found += nodes[i] ? 1 : 0;
-            expected += devices[i] ? 1 : 0;
+            waiting = waiting || (devices[i] && cases[i].kernelParses && !nodes[i]);
         }
-        if (found == expected || std::chrono::steady_clock::now() > until) break;
+        if (!waiting || std::chrono::steady_clock::now() > until) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
 
