@@ -13,8 +13,7 @@ ASAN      ?= build-asan
 SCENARIO  ?= sim/scenarios/demo.json
 CMAKE_ARGS ?=
 
-# No "Entering directory" from the builds below this one: CMake's own makefiles and the fuzzer's
-# second build run make again.
+# No "Entering directory" from the builds below this one: CMake's own makefiles run make again.
 MAKEFLAGS += --no-print-directory
 
 # What installs and runs: the program, its man page and its changelog.
@@ -49,8 +48,11 @@ build: deps
 	$(call configure,KELVORO_TESTS)
 	@cmake --build $(BUILD) -j $(JOBS)
 
+# The sanitizer build is clang's (scripts/install-deps test installs it): it compiles the tree in
+# two thirds of GCC's time, and it can hold the libFuzzer fuzzer of the console input.
 build-asan: deps
-	@cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DKELVORO_SANITIZE=ON -DKELVORO_TESTS=ON $(CMAKE_ARGS) >/dev/null
+	@cmake -S . -B $(ASAN) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
+		-DKELVORO_SANITIZE=ON -DKELVORO_TESTS=ON $(CMAKE_ARGS) >/dev/null
 	@cmake --build $(ASAN) -j $(JOBS)
 
 run: program
@@ -69,8 +71,13 @@ demo:
 	@cmake --build $(BUILD) -j $(JOBS) --target kelvoro-credman-sim
 	@$(BUILD)/kelvoro-credman-sim $(SCENARIO)
 
+# The packagers' builds run alone (RUN_SERIAL), and ctest starts such a test only when nothing else
+# runs: beside the VMs, which run one after another, that is at the end, with a core idle after it.
+# Run first on their own, they leave the other tests to fill both cores beside the VMs.
+PACKAGER_BUILDS = ^package\.packager_builds_install_and_give_one_package$$
 test-unit: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && { ctest --output-on-failure -R '$(PACKAGER_BUILDS)'; first=$$?; \
+		ctest --output-on-failure -j $(JOBS) -E '$(PACKAGER_BUILDS)' && [ $$first -eq 0 ]; }
 
 test-asan: build-asan
 	cd $(ASAN) && ctest --output-on-failure -j $(JOBS) -LE 'slow|vm|package|valgrind'
