@@ -41,9 +41,9 @@ int deleteFingerprint(const ProgramRequest& request, std::istream& in, std::ostr
     const Fido::Fingerprint& chosenPrint = listed[*found.index];
 
     err << "To be deleted from KelvoroMFA key " << serial << ":\n"
-        << "  ID:    " << fingerprintIdText(chosenPrint.id) << "\n"
-        << "  Name:  " << outsideText(chosenPrint.name) << "\n"
-        << std::flush;
+        << "  ID:    " << fingerprintIdText(chosenPrint.id) << "\n";
+    if (!chosenPrint.name.empty()) err << "  Name:  " << outsideText(chosenPrint.name) << "\n";
+    err << std::flush;
     SecureString confirmation;
     if (!promptPin("Enter device PIN to confirm fingerprint deletion: ", in, err, confirmation))
         return refusedLine("No PIN was typed.", kNothingDeleted, err);
