@@ -27,18 +27,14 @@ int deleteFingerprint(const ProgramRequest& request, std::istream& in, std::ostr
     const Fido::Device& device = chosen.device();
     const std::string serial = chosen.serial();
 
-    std::vector<Fido::Fingerprint> listed;
+    FoundFingerprint found;
     {
         SecureString pin;
         if (!readPinFor(chosen, kNothingDeleted, in, err, pin)) return 1;
-        if (const std::optional<int> failed = failedRequest(
-                device, [&] { listed = Fido::readFingerprints(device, pin.view()); }, {kNothingDeleted, ""}, err))
-            return *failed;
+        found = findFingerprint(device, request.templateId, pin.view(), kNothingDeleted, err);
     }
-    const FoundFingerprint found =
-        findFingerprint(listed, request.templateId, device.serialNumber, kNothingDeleted, err);
     if (!found.index) return found.status;
-    const Fido::Fingerprint& chosenPrint = listed[*found.index];
+    const Fido::Fingerprint& chosenPrint = found.listed[*found.index];
 
     err << "To be deleted from KelvoroMFA key " << serial << ":\n"
         << "  ID:    " << fingerprintIdText(chosenPrint.id) << "\n";
@@ -55,6 +51,6 @@ int deleteFingerprint(const ProgramRequest& request, std::istream& in, std::ostr
     confirmation.wipe();
     if (failed) return *failed;
     return reportChanged("Fingerprint " + fingerprintIdText(chosenPrint.id) + " is deleted from KelvoroMFA key " +
-                             serial + "; " + leftText(listed.size() - 1) + ".\n",
+                             serial + "; " + leftText(found.listed.size() - 1) + ".\n",
                          out, err);
 }

@@ -24,12 +24,7 @@ int renameFingerprint(const ProgramRequest& request, std::istream& in, std::ostr
 
     SecureString pin;
     if (!readPinFor(chosen, kNameUnchanged, in, err, pin)) return 1;
-    std::vector<Fido::Fingerprint> listed;
-    if (const std::optional<int> failed = failedRequest(
-            device, [&] { listed = Fido::readFingerprints(device, pin.view()); }, {kNameUnchanged, ""}, err))
-        return *failed;
-    const FoundFingerprint found =
-        findFingerprint(listed, request.templateId, device.serialNumber, kNameUnchanged, err);
+    const FoundFingerprint found = findFingerprint(device, request.templateId, pin.view(), kNameUnchanged, err);
     if (!found.index) return found.status;
 
     const std::optional<int> failed = failedRequest(

@@ -108,21 +108,32 @@ std::optional<int> failedRequest(const Fido::Device& device, const std::function
     return reportFailedChange(*refusal, device.serialNumber, words, err);
 }
 
-FoundFingerprint findFingerprint(const std::vector<Fido::Fingerprint>& listed, const std::vector<unsigned char>& id,
-                                 std::uint64_t serialNumber, std::string_view unchanged, std::ostream& err) {
+FoundFingerprint findFingerprint(const Fido::Device& device, const std::vector<unsigned char>& id, std::string_view pin,
+                                 std::string_view unchanged, std::ostream& err) {
+    FoundFingerprint found;
+    const std::vector<Fido::Fingerprint>& listed = found.listed;
+    if (const std::optional<int> failed = failedRequest(
+            device, [&] { found.listed = Fido::readFingerprints(device, pin); }, {std::string(unchanged), ""}, err)) {
+        found.status = *failed;
+        return found;
+    }
     bool started = false;
     for (std::size_t i = 0; i < listed.size(); ++i) {
-        if (listed[i].id == id) return {i, 0};
+        if (listed[i].id == id) {
+            found.index = i;
+            return found;
+        }
         started =
             started || (listed[i].id.size() > id.size() && std::equal(id.begin(), id.end(), listed[i].id.begin()));
     }
     const std::string text = fingerprintIdText(id);
     if (started) {
-        return {std::nullopt, lateUsageError("fingerprint ID '" + text +
-                                                 "' is shortened: give it in full, as --list-fingerprints prints it",
-                                             err)};
+        found.status = lateUsageError(
+            "fingerprint ID '" + text + "' is shortened: give it in full, as --list-fingerprints prints it", err);
+        return found;
     }
-    return {std::nullopt, refusedLine("KelvoroMFA key " + std::to_string(serialNumber) +
-                                          " holds no fingerprint with ID " + text + ".",
-                                      unchanged, err)};
+    found.status = refusedLine(
+        "KelvoroMFA key " + std::to_string(device.serialNumber) + " holds no fingerprint with ID " + text + ".",
+        unchanged, err);
+    return found;
 }

@@ -68,14 +68,17 @@ using FingerprintChange = ChangeWords;
 std::optional<int> failedRequest(const Fido::Device& device, const std::function<void()>& request,
                                  const FingerprintChange& words, std::ostream& err);
 
-// The fingerprint with this full ID among those the key listed. None after
-// the line on err when there is none: a usage error (2) when the ID is only
-// the start of one ("fingerprint ID '00' is shortened: give it in full, as
-// --list-fingerprints prints it"), else "kelvoro-credman: KelvoroMFA key
-// 123456 holds no fingerprint with ID 0009." and `unchanged` (1).
+// The key's fingerprints, read with its PIN, and among them the one with
+// this full ID. None after the line on err when the list could not be read
+// (failedRequest's, with `unchanged`) or there is no such fingerprint: a
+// usage error (2) when the ID is only the start of one ("fingerprint ID '00'
+// is shortened: give it in full, as --list-fingerprints prints it"), else
+// "kelvoro-credman: KelvoroMFA key 123456 holds no fingerprint with ID
+// 0009." and `unchanged` (1).
 struct FoundFingerprint {
+    std::vector<Fido::Fingerprint> listed;
     std::optional<std::size_t> index;
     int status = 0;  // when none was found
 };
-FoundFingerprint findFingerprint(const std::vector<Fido::Fingerprint>& listed, const std::vector<unsigned char>& id,
-                                 std::uint64_t serialNumber, std::string_view unchanged, std::ostream& err);
+FoundFingerprint findFingerprint(const Fido::Device& device, const std::vector<unsigned char>& id, std::string_view pin,
+                                 std::string_view unchanged, std::ostream& err);
