@@ -6,34 +6,16 @@
 
 #include <functional>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "sim/Sim.h"
+#include "tests/sim/SimDevice.h"
 
 namespace {
 
-struct DevFree {
-    void operator()(fido_dev_t* dev) const {
-        fido_dev_close(dev);
-        fido_dev_free(&dev);
-    }
-};
-using Dev = std::unique_ptr<fido_dev_t, DevFree>;
-
-Dev openKey() {
-    fido_dev_info_t* list = fido_dev_info_new(4);
-    size_t found = 0;
-    EXPECT_EQ(fido_dev_info_manifest(list, 4, &found), FIDO_OK);
-    Dev dev;
-    if (found > 0) {
-        dev.reset(fido_dev_new_with_info(fido_dev_info_ptr(list, 0)));
-        if (fido_dev_open_with_info(dev.get()) != FIDO_OK) dev.reset();
-    }
-    fido_dev_info_free(&list, found);
-    return dev;
-}
+using simtest::Dev;
+using simtest::openSimKey;
 
 // One key with PIN 12345678 (8 characters) unless the fields give another, and
 // authenticatorConfig on with each option offered, unless the fields' "config"
@@ -51,7 +33,7 @@ std::string scenario(const std::string& fields) {
 using Call = std::function<int(fido_dev_t*)>;
 
 int run(const Call& call) {
-    const Dev dev = openKey();
+    const Dev dev = openSimKey();
     if (!dev) return FIDO_ERR_INTERNAL;
     return call(dev.get());
 }
@@ -178,7 +160,7 @@ TEST(SimulatedConfig, ResetPutsBackTheScenariosSettings) {
 TEST(SimulatedConfig, GetInfoTellsTheOptionsAndTheMostRpIds) {
     sim::loadScenario(scenario(R"("config": { "authnrCfg": true, "alwaysUv": true, "enterpriseAttestation": false,
                                               "maxRpIds": 3 })"));
-    const Dev dev = openKey();
+    const Dev dev = openSimKey();
     ASSERT_TRUE(dev);
     fido_cbor_info_t* info = fido_cbor_info_new();
     ASSERT_EQ(fido_dev_get_cbor_info(dev.get(), info), FIDO_OK);
@@ -194,7 +176,7 @@ TEST(SimulatedConfig, GetInfoTellsTheOptionsAndTheMostRpIds) {
 
     // A key without authenticatorConfig lists none of them.
     sim::loadScenario(scenario(R"("config": { "authnrCfg": false })"));
-    const Dev plain = openKey();
+    const Dev plain = openSimKey();
     ASSERT_TRUE(plain);
     info = fido_cbor_info_new();
     ASSERT_EQ(fido_dev_get_cbor_info(plain.get(), info), FIDO_OK);

@@ -6,21 +6,15 @@
 #include <openssl/sha.h>
 
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "sim/Sim.h"
+#include "tests/sim/SimDevice.h"
 
 namespace {
 
-struct DevFree {
-    void operator()(fido_dev_t* dev) const {
-        fido_dev_close(dev);
-        fido_dev_free(&dev);
-    }
-};
-using Dev = std::unique_ptr<fido_dev_t, DevFree>;
+using simtest::Dev;
 
 const char* const kAlice = R"({ "rpId": "example.com", "userId": "0102", "userName": "alice",
                                 "displayName": "Alice", "credentialId": "00112233445566778899AABBCCDDEEFF" })";
@@ -38,23 +32,8 @@ class FidoKey : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { fido_init(0); }
 
-    // Opens key 0 as the program does: manifest entry, new_with_info, open_with_info.
-    static Dev open(std::size_t index = 0, int* result = nullptr) {
-        fido_dev_info_t* list = fido_dev_info_new(15);
-        size_t found = 0;
-        EXPECT_EQ(fido_dev_info_manifest(list, 15, &found), FIDO_OK);
-        Dev dev;
-        for (size_t i = 0; i < found; ++i) {
-            const fido_dev_info_t* di = fido_dev_info_ptr(list, i);
-            if (fido_dev_info_path(di) != sim::keyPath(index)) continue;
-            dev.reset(fido_dev_new_with_info(di));
-            const int r = fido_dev_open_with_info(dev.get());
-            if (result) *result = r;
-            if (r != FIDO_OK) dev.reset();
-        }
-        fido_dev_info_free(&list, found);
-        return dev;
-    }
+    // Opens a key as the program does: manifest entry, new_with_info, open_with_info.
+    static Dev open(std::size_t index = 0, int* result = nullptr) { return simtest::openSimKey(index, result); }
 
     struct Rk {
         std::string rpId, userName, displayName;
